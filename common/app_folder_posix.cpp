@@ -1,0 +1,16 @@
+#include <system_error>
+
+#include "common/app_folder.h"
+
+namespace qifimport {
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return {};
+    }
+    return exe.parent_path();
+}
+
+}  // namespace qifimport

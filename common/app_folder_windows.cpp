@@ -1,0 +1,27 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <vector>
+
+#include "common/app_folder.h"
+
+namespace qifimport {
+
+std::filesystem::path ExecutableFolder() {
+    // Long paths can exceed MAX_PATH, so grow the buffer until the name fits.
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < buffer.size()) {
+            return std::filesystem::path(std::wstring(buffer.data(), n)).parent_path();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace qifimport

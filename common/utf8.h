@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qifimport::utf8 {
+
+/// One decoded character: its code point and how many bytes it took.
+/// `length` is 0 at the end of the text; an invalid sequence gives the
+/// code point kInvalid and a length of 1, so a caller can step over the byte.
+struct Decoded {
+    char32_t codePoint = 0;
+    std::size_t length = 0;
+};
+
+inline constexpr char32_t kInvalid = 0xFFFFFFFF;
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+/// Decodes the character that starts at `pos`. Overlong forms, surrogates
+/// and values above U+10FFFF are invalid.
+Decoded DecodeAt(std::string_view text, std::size_t pos) noexcept;
+
+/// True when the whole text is well-formed UTF-8.
+bool IsValid(std::string_view text) noexcept;
+
+/// Appends the UTF-8 form of `codePoint` (which must be a valid scalar value).
+void Append(std::string& out, char32_t codePoint);
+
+/// The text made safe to stand in an XML 1.0 document: control characters
+/// other than tab (NUL included) become a blank, and bytes that are not
+/// UTF-8, as well as the non-characters U+FFFE and U+FFFF, become U+FFFD.
+std::string XmlSafe(std::string_view text);
+
+/// A path as UTF-8 text, and UTF-8 text as a path (native on every system).
+std::string FromPath(const std::filesystem::path& path);
+std::filesystem::path ToPath(std::string_view text);
+
+}  // namespace qifimport::utf8

@@ -1,0 +1,51 @@
+#include "common/file_exists.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(FileExists, TellsFilesFromFoldersAndNothing) {
+    TempDir dir;
+    WriteFile(dir / "plain.qif", "x");
+    WriteFile(dir / "readonly.qif", "x");
+    fs::permissions(dir / "readonly.qif", fs::perms::owner_read);
+    WriteFile(dir / ".hidden", "");
+    fs::create_directory(dir / "folder.TSW");
+    fs::create_symlink(dir / "folder.TSW", dir / "link-to-folder");
+    fs::create_symlink(dir / "plain.qif", dir / "link-to-file");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+
+    struct Case {
+        fs::path path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {dir / "plain.qif", true},
+        {dir / "readonly.qif", true},
+        {dir / ".hidden", true},
+        {dir / "link-to-file", true},
+        {dir / "folder.TSW", false},
+        {dir / "link-to-folder", false},
+        {dir / "dangling", false},
+        {dir / "missing.qif", false},
+        {dir / "plain.qif" / "below-a-file", false},
+        {fs::path(), false},
+        {fs::path(std::string("bad\0name", 8)), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace qifimport

@@ -1,0 +1,66 @@
+#include "common/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qifimport {
+namespace {
+
+TEST(Utf8, ValidityFollowsTheStandard) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xB0", true},
+        {"\xC3", false},                 // cut short
+        {"\xC0\xAF", false},             // overlong
+        {"\xED\xA0\x80", false},         // surrogate
+        {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+        {"\x80", false},                 // lone continuation
+        {"Caf\xE9", false},              // Windows-1252
+        {std::string("a\0b", 3), true},  // NUL is a character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::IsValid(c.text), c.valid) << c.text;
+    }
+}
+
+TEST(Utf8, XmlSafeKeepsTextAndMendsWhatXmlCannotHold) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Shop & Co <x>", "Shop & Co <x>"},
+        {"tab\tstays", "tab\tstays"},
+        {"line\r\nends", "line  ends"},
+        {std::string("nul\0inside", 10), "nul inside"},
+        {"bell\x07", "bell "},
+        {"Caf\xE9!", "Caf\xEF\xBF\xBD!"},
+        {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::XmlSafe(c.in), c.out) << c.in;
+    }
+}
+
+TEST(Utf8, AppendRoundTripsEveryLength) {
+    for (const char32_t cp : {U'A', U'\u00E9', U'\u20AC', U'\U0001F4B0'}) {
+        std::string s;
+        utf8::Append(s, cp);
+        const auto d = utf8::DecodeAt(s, 0);
+        EXPECT_EQ(d.codePoint, cp);
+        EXPECT_EQ(d.length, s.size());
+    }
+}
+
+}  // namespace
+}  // namespace qifimport

@@ -1,0 +1,142 @@
+// The query language: element-name paths with a zero-based index on any step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "xmldoc/cdoxml.h"
+#include "xmldoc/query.h"
+
+namespace qifimport {
+namespace {
+
+const char* kStatement =
+    "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE></STATUS></SONRS></SIGNONMSGSRSV1>"
+    "<BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST><DTSTART>1</DTSTART><DTEND>2</DTEND>"
+    "<STMTTRN><FITID>0</FITID><NAME>first</NAME></STMTTRN>"
+    "<STMTTRN><FITID>1</FITID></STMTTRN>"
+    "<STMTTRN><FITID>2</FITID><NAME>third</NAME></STMTTRN>"
+    "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>"
+    "<p:X xmlns:p=\"urn:x\"/></OFX>";
+
+class Query : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        doc.Initialize(CDoXML::pavBestAvailable);
+        ASSERT_TRUE(doc.OpenFromString(kStatement));
+    }
+    CDoXML doc;
+};
+
+TEST_F(Query, CountsWhatEachQuerySelects) {
+    const std::string list = "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS/BANKTRANLIST";
+    struct Case {
+        std::string query;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"/OFX", 1},
+        {"/OFX[0]", 1},
+        {"/OFX[1]", 0},
+        {"/NOTROOT", 0},
+        {"/OFX/SIGNONMSGSRSV1/SONRS", 1},
+        {list + "/STMTTRN", 3},
+        {list + "/STMTTRN[0]", 1},
+        {list + "/STMTTRN[2]", 1},
+        {list + "/STMTTRN[3]", 0},
+        {list + "/STMTTRN/NAME", 2},
+        {list + "/STMTTRN[1]/NAME", 0},
+        {list + "/stmttrn", 0},
+        {"BANKMSGSRSV1/STMTTRNRS", 1},
+        {"OFX", 0},
+        {"/OFX/p:X", 1},
+        {"/OFX/X", 0},
+        // Not queries of this language: nothing can be evaluated.
+        {"", -1},
+        {"/", -1},
+        {"//STMTTRN", -1},
+        {list + "/", -1},
+        {list + "/STMTTRN[last()]", -1},
+        {list + "/STMTTRN[-1]", -1},
+        {list + "/STMTTRN[]", -1},
+        {list + "/STMTTRN[ 1]", -1},
+        {list + "/STMTTRN[FITID='1']", -1},
+        {list + "/STMTTRN[99999999999999999999999]", -1},
+        {list + "/*", -1},
+        {list + "/@x", -1},
+        {"/OFX/..", -1},
+        {"count(/OFX)", -1},
+        {"/OFX | /OFX", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(doc.NodeCount(c.query), c.count) << c.query;
+    }
+}
+
+TEST_F(Query, SingleSelectionTakesTheFirstInDocumentOrder) {
+    const std::string list = "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS/BANKTRANLIST";
+    // The first STMTTRN has a NAME; the second does not, the third does.
+    EXPECT_EQ(doc.ReadNode(list + "/STMTTRN/NAME"), "first");
+    EXPECT_EQ(doc.ReadNode(list + "/STMTTRN[2]/NAME"), "third");
+    EXPECT_EQ(doc.ReadNode(list + "/STMTTRN[1]/FITID"), "1");
+    EXPECT_EQ(doc.ReadNode("/OFX/SIGNONMSGSRSV1"), "0");
+    EXPECT_EQ(doc.ReadNode(list + "/STMTTRN[1]/NAME"), std::nullopt);
+    EXPECT_EQ(doc.ReadNode(""), std::nullopt);
+}
+
+TEST(QueryParse, StepsAndIndexes) {
+    const auto q = ParseQuery("/OFX/A[12]/B");
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(q->absolute);
+    ASSERT_EQ(q->steps.size(), 3U);
+    EXPECT_EQ(q->steps[1].name, "A");
+    EXPECT_EQ(q->steps[1].index, 12U);
+    EXPECT_FALSE(q->steps[2].index);
+    const auto relative = ParseQuery("TLYS.BID");
+    ASSERT_TRUE(relative);
+    EXPECT_FALSE(relative->absolute);
+}
+
+// Indexed steps must agree with a plain walk whatever the mix of names and
+// however the children came to be there (loaded, or appended one by one).
+TEST(QueryIndex, AgreesWithAPlainWalk) {
+    std::mt19937 random(7);
+    const char* names[] = {"A", "B", "C"};
+    std::string source = "<R>";
+    std::vector<std::string> order;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = names[random() % 3];
+        source += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+        order.push_back(name);
+    }
+    source += "</R>";
+    CDoXML doc;
+    doc.Initialize(CDoXML::pavBestAvailable);
+    ASSERT_TRUE(doc.OpenFromString(source));
+    for (int i = 150; i < 300; ++i) {
+        const std::string name = names[random() % 3];
+        ASSERT_TRUE(doc.InsertNode("/R", name, std::to_string(i)));
+        order.push_back(name);
+        if (i % 25 == 0) {
+            // Asking in between builds the index halfway through the appends.
+            EXPECT_EQ(doc.NodeCount("/R/" + name),
+                      static_cast<std::int32_t>(std::count(order.begin(), order.end(), name)));
+        }
+    }
+    for (const char* name : names) {
+        std::size_t nth = 0;
+        for (std::size_t pos = 0; pos < order.size(); ++pos) {
+            if (order[pos] == name) {
+                EXPECT_EQ(doc.ReadNode("/R/" + std::string(name) + "[" + std::to_string(nth) + "]"),
+                          std::to_string(pos));
+                ++nth;
+            }
+        }
+        EXPECT_EQ(doc.NodeCount("/R/" + std::string(name) + "[" + std::to_string(nth) + "]"), 0);
+    }
+}
+
+}  // namespace
+}  // namespace qifimport

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "xmldoc/query.h"
+
+struct _xmlNode;
+
+namespace qifimport {
+
+/// True when the element's qualified name (prefix:local) is `name`.
+bool ElementNameIs(const _xmlNode* node, std::string_view name);
+
+/// Finds element children by name and position without walking the siblings
+/// from the first one every time: a parent with many children gets a list of
+/// its children per name, built once and kept up to date as elements are
+/// appended. Any other change to the tree must call Clear().
+class ChildIndex {
+  public:
+    /// The n-th (zero-based) element child of `parent` named `name`, or null.
+    _xmlNode* Nth(_xmlNode* parent, std::string_view name, std::size_t n);
+    /// `child` was just appended as the last child of `parent`.
+    void Appended(const _xmlNode* parent, _xmlNode* child);
+    void Clear() { byParent_.clear(); }
+
+    /// Calls `visit` for every element that `query` selects below `root`, in
+    /// document order, until `visit` returns false.
+    template <class Visit>
+    void ForEachMatch(_xmlNode* root, const Query& query, Visit visit);
+
+  private:
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using ByName =
+        std::unordered_map<std::string, std::vector<_xmlNode*>, StringHash, std::equal_to<>>;
+
+    /// The children of one parent that a step names, one at a time.
+    class Cursor {
+      public:
+        Cursor(ChildIndex& index, _xmlNode* parent, const QueryStep& step);
+        _xmlNode* Next();
+
+      private:
+        const QueryStep* step_;
+        _xmlNode* single_ = nullptr;  // an indexed step's one candidate
+        const std::vector<_xmlNode*>* list_ = nullptr;
+        std::size_t pos_ = 0;
+        _xmlNode* sibling_ = nullptr;  // next child to look at when walking
+        bool walking_ = false;
+    };
+
+    const ByName* Find(const _xmlNode* parent) const;
+    const ByName& Build(_xmlNode* parent);
+
+    std::unordered_map<const _xmlNode*, ByName> byParent_;
+};
+
+template <class Visit>
+void ChildIndex::ForEachMatch(_xmlNode* root, const Query& query, Visit visit) {
+    if (root == nullptr || query.steps.empty()) {
+        return;
+    }
+    std::size_t first = 0;
+    if (query.absolute) {
+        const auto& top = query.steps.front();
+        if (!ElementNameIs(root, top.name) || (top.index && *top.index != 0)) {
+            return;
+        }
+        first = 1;
+        if (query.steps.size() == 1) {
+            visit(root);
+            return;
+        }
+    }
+    // Depth first, children in order: the matches come out in document order.
+    struct Frame {
+        Cursor cursor;
+        std::size_t step;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({Cursor(*this, root, query.steps[first]), first});
+    while (!stack.empty()) {
+        _xmlNode* node = stack.back().cursor.Next();
+        const std::size_t step = stack.back().step;
+        if (node == nullptr) {
+            stack.pop_back();
+        } else if (step + 1 == query.steps.size()) {
+            if (!visit(node)) {
+                return;
+            }
+        } else {
+            stack.push_back({Cursor(*this, node, query.steps[step + 1]), step + 1});
+        }
+    }
+}
+
+}  // namespace qifimport

@@ -1,0 +1,259 @@
+#include "xmldoc/parser.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "common/utf8.h"
+
+namespace qifimport {
+
+namespace {
+
+// libxml2 loads external entities and DTDs through one process-wide loader.
+// While one of our loads runs on a thread, that thread's requests are refused;
+// other users of libxml2 in the process keep the default behaviour.
+thread_local int t_loadsRunning = 0;
+xmlExternalEntityLoader g_defaultLoader = nullptr;
+
+xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    if (t_loadsRunning > 0 || g_defaultLoader == nullptr) {
+        return nullptr;
+    }
+    return g_defaultLoader(url, id, ctxt);
+}
+
+void InitLibxml2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        g_defaultLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(GuardedLoader);
+    });
+}
+
+// Collects the first fatal error and the first validity error of one parse,
+// and keeps libxml2 from printing anything.
+struct ErrorCollector {
+    xmlError fatal{};
+    bool haveFatal = false;
+    xmlError validity{};
+    bool haveValidity = false;
+};
+thread_local ErrorCollector* t_collector = nullptr;
+
+void CopyError(xmlError& to, const xmlError& from) {
+    xmlResetError(&to);
+    xmlCopyError(const_cast<xmlError*>(&from), &to);
+}
+
+void CollectError(void*, xmlErrorPtr error) {
+    if (t_collector == nullptr || error == nullptr) {
+        return;
+    }
+    if (error->level == XML_ERR_FATAL && !t_collector->haveFatal) {
+        CopyError(t_collector->fatal, *error);
+        t_collector->haveFatal = true;
+    } else if (error->domain == XML_FROM_VALID && error->level == XML_ERR_ERROR &&
+               !t_collector->haveValidity) {
+        CopyError(t_collector->validity, *error);
+        t_collector->haveValidity = true;
+    }
+}
+
+class LoadScope {
+  public:
+    explicit LoadScope(ErrorCollector& collector) : previous_(t_collector) {
+        ++t_loadsRunning;
+        t_collector = &collector;
+    }
+    ~LoadScope() {
+        --t_loadsRunning;
+        t_collector = previous_;
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+  private:
+    ErrorCollector* previous_;
+};
+
+constexpr std::size_t kMaxSourceLine = 1000;
+
+// The text of line `line` (1-based) of the source, for the error message.
+std::string SourceLine(std::string_view source, int line) {
+    if (line < 1) {
+        return {};
+    }
+    std::size_t start = 0;
+    for (int i = 1; i < line; ++i) {
+        const auto nl = source.find('\n', start);
+        if (nl == std::string_view::npos) {
+            return {};
+        }
+        start = nl + 1;
+    }
+    auto end = source.find('\n', start);
+    if (end == std::string_view::npos) {
+        end = source.size();
+    }
+    auto text = source.substr(start, end - start);
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    if (text.size() > kMaxSourceLine) {
+        text = text.substr(0, kMaxSourceLine);
+    }
+    return utf8::XmlSafe(text);
+}
+
+std::string Reason(const char* message) {
+    std::string reason = message != nullptr ? message : "";
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    return reason + "\r\n";
+}
+
+ParseErrorRecord RecordFrom(const xmlError& error, std::string_view source) {
+    ParseErrorRecord record;
+    record.errorCode = error.code;
+    record.reason = Reason(error.message);
+    record.line = error.line;
+    record.linepos = error.int2;
+    record.srcText = SourceLine(source, error.line);
+    return record;
+}
+
+bool DeclaresElements(const xmlDoc* doc) {
+    return doc->intSubset != nullptr && doc->intSubset->elements != nullptr;
+}
+
+}  // namespace
+
+ParserDocument::ParserDocument() {
+    InitLibxml2();
+}
+
+ParserDocument::~ParserDocument() {
+    Reset();
+}
+
+void ParserDocument::Reset() {
+    if (doc_ != nullptr) {
+        xmlFreeDoc(doc_);
+        doc_ = nullptr;
+    }
+    hadDeclaration_ = false;
+    parseError_ = {};
+}
+
+_xmlDoc* ParserDocument::ReleaseTree() {
+    return std::exchange(doc_, nullptr);
+}
+
+void ParserDocument::SetParseError(ParseErrorRecord record) {
+    parseError_ = std::move(record);
+}
+
+bool ParserDocument::Load(const std::filesystem::path& fileName) {
+    Reset();
+    std::ifstream in(fileName, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!in && !in.eof()) {
+        parseError_.errorCode = XML_IO_LOAD_ERROR;
+        parseError_.reason =
+            Reason(("The file '" + utf8::FromPath(fileName) + "' could not be read.").c_str());
+        return false;
+    }
+    return Parse(bytes, utf8::FromPath(fileName));
+}
+
+bool ParserDocument::LoadXML(std::string_view text) {
+    Reset();
+    return Parse(text, {});
+}
+
+bool ParserDocument::Parse(std::string_view bytes, const std::string& url) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        parseError_.errorCode = XML_ERR_NO_MEMORY;
+        parseError_.reason = Reason("The document is too large to load.");
+        return false;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr) {
+        parseError_.errorCode = XML_ERR_NO_MEMORY;
+        parseError_.reason = Reason("Out of memory.");
+        return false;
+    }
+    ctxt->sax->serror = CollectError;
+    // No XML_PARSE_HUGE: libxml2's limits on text size and nesting depth stay
+    // in force. Entities are substituted so that the tree holds plain text;
+    // libxml2 refuses entity expansion that grows out of proportion.
+    int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (validateOnParse_) {
+        options |= XML_PARSE_DTDVALID;
+    }
+    ErrorCollector collector;
+    xmlDocPtr doc = nullptr;
+    int valid = 1;
+    {
+        LoadScope scope(collector);
+        doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                                url.empty() ? nullptr : url.c_str(), nullptr, options);
+        valid = ctxt->valid;
+    }
+    const xmlError* last = xmlCtxtGetLastError(ctxt);
+    if (doc == nullptr) {
+        if (collector.haveFatal) {
+            parseError_ = RecordFrom(collector.fatal, bytes);
+        } else if (last != nullptr && last->code != XML_ERR_OK) {
+            parseError_ = RecordFrom(*last, bytes);
+        } else {
+            parseError_.errorCode = XML_ERR_INTERNAL_ERROR;
+            parseError_.reason = Reason("The document could not be loaded.");
+        }
+    } else if (validateOnParse_ && valid == 0 && DeclaresElements(doc) && collector.haveValidity) {
+        // Only a DTD that the document carries itself counts; a document
+        // without one (or whose declarations are all external) is taken when
+        // it is well-formed.
+        parseError_ = RecordFrom(collector.validity, bytes);
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    xmlResetError(&collector.fatal);
+    xmlResetError(&collector.validity);
+    xmlFreeParserCtxt(ctxt);
+    if (doc == nullptr) {
+        return false;
+    }
+    doc_ = doc;
+    // libxml2 records standalone -1 when the source had no XML declaration.
+    hadDeclaration_ = doc->standalone != -1;
+    return true;
+}
+
+ParserFactory Libxml2ParserFactory() {
+    return [](const std::string& progId) -> std::unique_ptr<ParserDocument> {
+        for (const char* known :
+             {progid::kV1, progid::kV26, progid::kV30, progid::kV40, progid::kV2Document}) {
+            if (progId == known) {
+                return std::make_unique<ParserDocument>();
+            }
+        }
+        return nullptr;
+    };
+}
+
+}  // namespace qifimport
