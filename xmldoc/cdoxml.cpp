@@ -282,16 +282,7 @@ xmlNode* CDoXML::SelectSingle(std::string_view queryText) const {
     if (!objXMLDoc_ || objXMLDoc_->tree() == nullptr) {
         return nullptr;
     }
-    const auto query = ParseQuery(queryText);
-    if (!query) {
-        return nullptr;
-    }
-    xmlNode* found = nullptr;
-    index_->ForEachMatch(xmlDocGetRootElement(objXMLDoc_->tree()), *query, [&](xmlNode* node) {
-        found = node;
-        return false;
-    });
-    return found;
+    return index_->SelectFirst(xmlDocGetRootElement(objXMLDoc_->tree()), queryText);
 }
 
 std::int32_t CDoXML::NodeCount(std::string_view strQueryString) const {

@@ -37,6 +37,41 @@ bool ElementNameIs(const xmlNode* node, std::string_view name) {
     return name == View(node->name);
 }
 
+void ChildIndex::Clear() {
+    byParent_.clear();
+    for (auto& r : remembered_) {
+        r = {};
+    }
+}
+
+xmlNode* ChildIndex::SelectFirst(xmlNode* root, std::string_view queryText) {
+    for (const auto& r : remembered_) {
+        if (r.node != nullptr && r.query == queryText) {
+            return r.node;
+        }
+    }
+    const auto query = ParseQuery(queryText);
+    if (!query) {
+        return nullptr;
+    }
+    xmlNode* found = nullptr;
+    bool backtracked = false;
+    ForEachMatch(
+        root, *query,
+        [&](xmlNode* node) {
+            found = node;
+            return false;
+        },
+        &backtracked);
+    if (found != nullptr && !backtracked) {
+        auto& slot = remembered_[nextRemembered_];
+        nextRemembered_ = (nextRemembered_ + 1) % remembered_.size();
+        slot.query.assign(queryText);
+        slot.node = found;
+    }
+    return found;
+}
+
 const ChildIndex::ByName* ChildIndex::Find(const xmlNode* parent) const {
     const auto it = byParent_.find(parent);
     return it == byParent_.end() ? nullptr : &it->second;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,12 +26,22 @@ class ChildIndex {
     _xmlNode* Nth(_xmlNode* parent, std::string_view name, std::size_t n);
     /// `child` was just appended as the last child of `parent`.
     void Appended(const _xmlNode* parent, _xmlNode* child);
-    void Clear() { byParent_.clear(); }
+    /// Forgets everything: the tree lost nodes or was replaced.
+    void Clear();
 
     /// Calls `visit` for every element that `query` selects below `root`, in
-    /// document order, until `visit` returns false.
+    /// document order, until `visit` returns false. `backtracked` (optional)
+    /// tells whether a step had to try a later candidate after an earlier one
+    /// led nowhere.
     template <class Visit>
-    void ForEachMatch(_xmlNode* root, const Query& query, Visit visit);
+    void ForEachMatch(_xmlNode* root, const Query& query, Visit visit,
+                      bool* backtracked = nullptr);
+
+    /// The first element that the query text selects, or null; `root` is the
+    /// root element. Callers that append to the same element several times in
+    /// a row (as the statement writer does) find it again without evaluating
+    /// the query anew.
+    _xmlNode* SelectFirst(_xmlNode* root, std::string_view queryText);
 
   private:
     struct StringHash {
@@ -61,10 +72,24 @@ class ChildIndex {
     const ByName& Build(_xmlNode* parent);
 
     std::unordered_map<const _xmlNode*, ByName> byParent_;
+
+    // Recent answers of SelectFirst. An answer found without backtracking stays
+    // right while elements are only appended: an appended element comes after
+    // every candidate that was there before. Anything else clears them.
+    struct Remembered {
+        std::string query;
+        _xmlNode* node = nullptr;
+    };
+    std::array<Remembered, 4> remembered_;
+    std::size_t nextRemembered_ = 0;
 };
 
 template <class Visit>
-void ChildIndex::ForEachMatch(_xmlNode* root, const Query& query, Visit visit) {
+void ChildIndex::ForEachMatch(_xmlNode* root, const Query& query, Visit visit,
+                              bool* backtracked) {
+    if (backtracked != nullptr) {
+        *backtracked = false;
+    }
     if (root == nullptr || query.steps.empty()) {
         return;
     }
@@ -84,12 +109,20 @@ void ChildIndex::ForEachMatch(_xmlNode* root, const Query& query, Visit visit) {
     struct Frame {
         Cursor cursor;
         std::size_t step;
+        bool yielded = false;
     };
     std::vector<Frame> stack;
+    stack.reserve(query.steps.size());
     stack.push_back({Cursor(*this, root, query.steps[first]), first});
     while (!stack.empty()) {
         _xmlNode* node = stack.back().cursor.Next();
         const std::size_t step = stack.back().step;
+        if (node != nullptr) {
+            if (stack.back().yielded && backtracked != nullptr) {
+                *backtracked = true;
+            }
+            stack.back().yielded = true;
+        }
         if (node == nullptr) {
             stack.pop_back();
         } else if (step + 1 == query.steps.size()) {

@@ -86,6 +86,24 @@ TEST_F(Query, SingleSelectionTakesTheFirstInDocumentOrder) {
     EXPECT_EQ(doc.ReadNode(""), std::nullopt);
 }
 
+// Appending can put a new first match in front of the one found before when
+// the first candidate of a step led nowhere then.
+TEST(QueryIndex, AppendsCanChangeTheFirstMatch) {
+    CDoXML doc;
+    doc.Initialize(CDoXML::pavBestAvailable);
+    ASSERT_TRUE(doc.OpenFromString("<R><A/><A><B>second</B></A></R>"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B"), "second");
+    ASSERT_TRUE(doc.InsertNode("/R/A[0]", "B", "first"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B"), "first");
+    // A match found straight away stays the first match whatever is appended.
+    ASSERT_TRUE(doc.InsertNode("/R/A/B", "C", "1"));
+    ASSERT_TRUE(doc.InsertNode("/R/A/B", "C", "2"));
+    EXPECT_EQ(doc.ReadNodeXML("/R/A[0]"), "<A><B>first<C>1</C><C>2</C></B></A>");
+    // Removing nodes forgets every earlier answer.
+    ASSERT_TRUE(doc.DeleteNode("/R/A[0]"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B"), "second");
+}
+
 TEST(QueryParse, StepsAndIndexes) {
     const auto q = ParseQuery("/OFX/A[12]/B");
     ASSERT_TRUE(q);
