@@ -13,4 +13,10 @@ std::filesystem::path ExecutableFolder() {
     return exe.parent_path();
 }
 
+std::filesystem::path AccountListFolder() {
+    std::error_code ec;
+    auto folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : folder;
+}
+
 }  // namespace qifimport

@@ -24,4 +24,8 @@ std::filesystem::path ExecutableFolder() {
     }
 }
 
+std::filesystem::path AccountListFolder() {
+    return L"C:\\Temp";
+}
+
 }  // namespace qifimport

@@ -1,5 +1,6 @@
 #include "xmldoc/parser.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "common/utf8.h"
+#include "common/windows1252.h"
 
 namespace qifimport {
 
@@ -30,10 +32,65 @@ xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPt
     return g_defaultLoader(url, id, ctxt);
 }
 
+// Windows-1252 by our own table rather than by iconv, so that every byte
+// survives a round trip (the five bytes the code page leaves undefined
+// included) and Windows builds without iconv read and write it alike.
+int Cp1252ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+    int produced = 0;
+    int consumed = 0;
+    while (consumed < *inlen) {
+        std::string bytes;
+        utf8::Append(bytes, cp1252::ToUnicode(in[consumed]));
+        if (produced + static_cast<int>(bytes.size()) > *outlen) {
+            break;
+        }
+        for (const char c : bytes) {
+            out[produced++] = static_cast<unsigned char>(c);
+        }
+        ++consumed;
+    }
+    *outlen = produced;
+    *inlen = consumed;
+    return produced;
+}
+
+int Utf8ToCp1252(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+    if (in == nullptr) {
+        *outlen = 0;
+        *inlen = 0;
+        return 0;
+    }
+    const std::string_view input(reinterpret_cast<const char*>(in),
+                                 static_cast<std::size_t>(*inlen));
+    int produced = 0;
+    std::size_t consumed = 0;
+    while (consumed < input.size() && produced < *outlen) {
+        const auto lead = static_cast<unsigned char>(input[consumed]);
+        const std::size_t need = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (consumed + need > input.size()) {
+            break;  // the rest of this character comes with the next call
+        }
+        const auto d = utf8::DecodeAt(input, consumed);
+        const int byte = d.codePoint == utf8::kInvalid ? -1 : cp1252::FromUnicode(d.codePoint);
+        if (byte < 0) {
+            // libxml2 writes a character reference for it and goes on.
+            *outlen = produced;
+            *inlen = static_cast<int>(consumed);
+            return -2;
+        }
+        out[produced++] = static_cast<unsigned char>(byte);
+        consumed += d.length;
+    }
+    *outlen = produced;
+    *inlen = static_cast<int>(consumed);
+    return produced;
+}
+
 void InitLibxml2() {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
+        xmlNewCharEncodingHandler("windows-1252", Cp1252ToUtf8, Utf8ToCp1252);
         g_defaultLoader = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(GuardedLoader);
     });

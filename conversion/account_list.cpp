@@ -1,0 +1,112 @@
+#include "conversion/account_list.h"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "common/app_folder.h"
+#include "common/utf8.h"
+#include "common/windows1252.h"
+
+namespace qifimport {
+
+namespace {
+
+// The non-empty lines of the file as UTF-8 (the file is UTF-8 when it is valid
+// UTF-8, Windows-1252 otherwise). CR LF, a lone CR and a lone LF end a line.
+bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return false;
+    }
+    const std::string text = utf8::IsValid(bytes) ? std::move(bytes) : cp1252::DecodeToUtf8(bytes);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > pos) {
+            lines.push_back(text.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto comma = line.find(',', pos);
+        fields.push_back(line.substr(pos, comma == std::string::npos ? comma : comma - pos));
+        if (comma == std::string::npos) {
+            return fields;
+        }
+        pos = comma + 1;
+    }
+}
+
+std::string TrimSpaces(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::filesystem::path DefaultAccountListPath() {
+    return AccountListFolder() / "olacclst.dat";
+}
+
+AccountNames ReadAccountNames(const std::filesystem::path& listFile) {
+    AccountNames result;
+    std::vector<std::string> lines;
+    if (!ReadLines(listFile, lines)) {
+        return result;
+    }
+    for (const auto& line : lines) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) {
+            return result;
+        }
+        result.names.push_back(line.substr(0, comma));
+    }
+    result.complete = true;
+    return result;
+}
+
+bool ReadAcctInfo(const std::filesystem::path& listFile, const std::string& name,
+                  CAcctInfo& account) {
+    std::vector<std::string> lines;
+    if (!ReadLines(listFile, lines)) {
+        return false;
+    }
+    const std::string wanted = TrimSpaces(name);
+    std::string CAcctInfo::*const columns[] = {&CAcctInfo::AcctName,  &CAcctInfo::AcctType,
+                                               &CAcctInfo::CurDef,    &CAcctInfo::AcctNum,
+                                               &CAcctInfo::BranchNum, &CAcctInfo::BID};
+    bool found = false;
+    for (const auto& line : lines) {
+        const auto fields = SplitFields(line);
+        if (fields[0] != wanted) {
+            continue;
+        }
+        found = true;
+        for (std::size_t i = 0; i < std::size(columns); ++i) {
+            if (i >= fields.size()) {
+                return found;  // a short line ends the reading
+            }
+            account.*columns[i] = fields[i];
+        }
+    }
+    return found;
+}
+
+}  // namespace qifimport

@@ -1,0 +1,189 @@
+#include "conversion/qif_fields.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace qifimport {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+struct Token {
+    bool number;
+    std::string_view text;  // the digits, or the one separator character
+};
+
+// Numbers and separators of a date, blanks dropped; nullopt for any other character.
+std::optional<std::vector<Token>> Tokenize(std::string_view text) {
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (IsBlank(c)) {
+            ++i;
+        } else if (IsDigit(c)) {
+            std::size_t end = i;
+            while (end < text.size() && IsDigit(text[end])) {
+                ++end;
+            }
+            tokens.push_back({true, text.substr(i, end - i)});
+            i = end;
+        } else if (c == '/' || c == '.' || c == '-' || c == '\'') {
+            tokens.push_back({false, text.substr(i, 1)});
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return tokens;
+}
+
+int Number(std::string_view digits) {
+    int value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::optional<std::string> Format(int year, int month, int day) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) {
+        return std::nullopt;
+    }
+    const int last = kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && IsLeapYear(year));
+    if (day > last) {
+        return std::nullopt;
+    }
+    std::string out(8, '0');
+    for (int i = 3, y = year; i >= 0; --i, y /= 10) {
+        out[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+    }
+    out[4] = static_cast<char>('0' + month / 10);
+    out[5] = static_cast<char>('0' + month % 10);
+    out[6] = static_cast<char>('0' + day / 10);
+    out[7] = static_cast<char>('0' + day % 10);
+    return out;
+}
+
+bool IsShort(std::string_view digits) {
+    return digits.size() == 1 || digits.size() == 2;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseQifDate(std::string_view text, DateOrder order) {
+    const auto tokens = Tokenize(text);
+    if (!tokens) {
+        return std::nullopt;
+    }
+    const auto& t = *tokens;
+    if (t.size() == 1 && t[0].number && t[0].text.size() == 8) {
+        const auto d = t[0].text;
+        return Format(Number(d.substr(0, 4)), Number(d.substr(4, 2)), Number(d.substr(6, 2)));
+    }
+    if (t.size() != 5 || !t[0].number || t[1].number || !t[2].number || t[3].number ||
+        !t[4].number) {
+        return std::nullopt;
+    }
+    const std::string_view first = t[0].text;
+    const std::string_view second = t[2].text;
+    const std::string_view third = t[4].text;
+    const char separator1 = t[1].text[0];
+    const char separator2 = t[3].text[0];
+
+    if (first.size() == 4) {
+        if (!IsShort(second) || !IsShort(third)) {
+            return std::nullopt;
+        }
+        return Format(Number(first), Number(second), Number(third));
+    }
+    if (!IsShort(first) || !IsShort(second) || separator1 == '\'') {
+        return std::nullopt;
+    }
+    int year = 0;
+    if (third.size() == 4) {
+        year = Number(third);
+    } else if (separator2 == '\'' && IsShort(third)) {
+        year = 2000 + Number(third);
+    } else if (third.size() == 2) {
+        const int n = Number(third);
+        year = n < 70 ? 2000 + n : 1900 + n;
+    } else {
+        return std::nullopt;
+    }
+    const int day = Number(order == DateOrder::DayFirst ? first : second);
+    const int month = Number(order == DateOrder::DayFirst ? second : first);
+    return Format(year, month, day);
+}
+
+std::optional<std::string> CleanQifAmount(std::string_view text) {
+    static constexpr std::array<std::string_view, 4> kCurrencySigns = {"$", "\xC2\xA3",
+                                                                       "\xE2\x82\xAC", "\xC2\xA5"};
+    std::string kept;
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        bool sign = false;
+        for (const auto currency : kCurrencySigns) {
+            if (text.substr(i, currency.size()) == currency) {
+                i += currency.size();
+                sign = true;
+                break;
+            }
+        }
+        if (!sign) {
+            kept.push_back(text[i++]);
+        }
+    }
+
+    const auto firstComma = kept.find(',');
+    const auto firstDot = kept.find('.');
+    const auto count = [&](char c) { return std::count(kept.begin(), kept.end(), c); };
+    const bool both = firstComma != std::string::npos && firstDot != std::string::npos;
+    const bool commaGroups = count(',') > 1 || (both && firstComma < firstDot);
+    const bool dotGroups = count('.') > 1 || (both && firstDot < firstComma);
+    std::string out;
+    out.reserve(kept.size());
+    for (const char c : kept) {
+        if (!(c == ',' && commaGroups) && !(c == '.' && dotGroups)) {
+            out.push_back(c);
+        }
+    }
+    if (out.empty()) {
+        return out;
+    }
+    std::size_t i = 0;
+    if (out[0] == '-' || out[0] == '+') {
+        i = 1;
+    }
+    bool digits = false;
+    bool decimal = false;
+    for (; i < out.size(); ++i) {
+        if (IsDigit(out[i])) {
+            digits = true;
+        } else if ((out[i] == '.' || out[i] == ',') && !decimal) {
+            decimal = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace qifimport

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qifimport {
+
+/// How a QIF file orders day and month in dates written with two short numbers.
+enum class DateOrder { DayFirst, MonthFirst };
+
+/// Reads the text of a QIF date line (without its "D") as a real calendar
+/// date and gives it as yyyymmdd; nullopt when it is not one.
+///
+/// Accepted: day and month of one or two digits separated by "/", "." or
+/// "-", then "/", ".", "-" or an apostrophe, then the year; blanks around
+/// the numbers are ignored. After an apostrophe a one- or two-digit year is
+/// 2000 plus that number; otherwise a two-digit year below 70 is 20xx and
+/// from 70 on 19xx; a four-digit year stands as it is. Also read, whatever
+/// the order: a four-digit year first with any of those separators, and
+/// eight digits yyyymmdd.
+std::optional<std::string> ParseQifDate(std::string_view text, DateOrder order);
+
+/// Cleans the text of a QIF amount line (without its "T" or "U"): blanks
+/// and the currency signs $, £, € and ¥ go; a separator ("," or ".") that
+/// occurs more than once, or stands before the other kind, is a thousands
+/// separator and goes. What is left must be an optional sign, digits and at
+/// most one decimal separator: nullopt otherwise. Empty stays empty.
+std::optional<std::string> CleanQifAmount(std::string_view text);
+
+}  // namespace qifimport

@@ -1,0 +1,223 @@
+#include "statement/tsw_file.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "common/file_exists.h"
+#include "common/utf8.h"
+#include "common/windows1252.h"
+
+namespace qifimport {
+
+namespace {
+
+bool IsCreditCard(const CAcctInfo& account) {
+    return account.AcctType == "CREDIT";
+}
+
+// Where the statement's elements lie below /OFX for the account's kind.
+std::string MessageSetPath(const CAcctInfo& account) {
+    return IsCreditCard(account) ? "/OFX/CREDITCARDMSGSRSV1/CCSTMTTRNRS/CCSTMTRS"
+                                 : "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS";
+}
+
+// Text as the statement holds it: control characters as blanks, and only
+// characters that Windows-1252 has.
+std::string StatementText(std::string_view text) {
+    return cp1252::ToRepertoire(utf8::XmlSafe(text));
+}
+
+// The first `limit` characters of UTF-8 text.
+std::string FirstCharacters(const std::string& text, std::size_t limit) {
+    std::size_t pos = 0;
+    for (std::size_t count = 0; count < limit && pos < text.size(); ++count) {
+        pos += utf8::DecodeAt(text, pos).length;
+    }
+    return text.substr(0, pos);
+}
+
+// The last `limit` characters of UTF-8 text.
+std::string LastCharacters(const std::string& text, std::size_t limit) {
+    std::vector<std::size_t> starts;
+    for (std::size_t pos = 0; pos < text.size(); pos += utf8::DecodeAt(text, pos).length) {
+        starts.push_back(pos);
+    }
+    if (starts.size() <= limit) {
+        return text;
+    }
+    return text.substr(starts[starts.size() - limit]);
+}
+
+}  // namespace
+
+CTSWFile::CTSWFile(ParserFactory factory, Messages* messages, std::function<std::string()> today)
+    : cXMLDoc(std::move(factory), messages), today_(std::move(today)) {
+    cXMLDoc.SetSaveEncoding("windows-1252");
+    if (!today_) {
+        today_ = LocalDate;
+    }
+}
+
+std::string CTSWFile::LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    // Only the user-interface thread writes statements, so the shared
+    // result of localtime is safe here.
+    const std::tm* local = std::localtime(&now);
+    char text[16] = "";
+    if (local != nullptr) {
+        std::strftime(text, sizeof text, "%Y%m%d", local);
+    }
+    return text;
+}
+
+bool CTSWFile::CreateFile(const std::filesystem::path& sTSWFilePath) {
+    if (sTSWFilePath.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    if (FileExists(sTSWFilePath) && !std::filesystem::remove(sTSWFilePath, ec)) {
+        return false;
+    }
+    std::ofstream out(sTSWFilePath, std::ios::binary | std::ios::trunc);
+    out << "<OFX></OFX>\r\n";
+    out.close();
+    if (out.fail()) {
+        return false;
+    }
+    sFilePath = sTSWFilePath;
+    return true;
+}
+
+void CTSWFile::Append(const std::string& parent, const char* name) {
+    cXMLDoc.InsertNode(parent, name);
+}
+
+void CTSWFile::Append(const std::string& parent, const char* name, std::string_view text) {
+    cXMLDoc.InsertNode(parent, name, StatementText(text));
+}
+
+bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
+    cXMLDoc.Initialize(CDoXML::pavBestAvailable);
+    const bool loaded = cXMLDoc.OpenFromFile(sFilePath, true);
+
+    const std::string signon = "/OFX/SIGNONMSGSRSV1";
+    const std::string sonrs = signon + "/SONRS";
+    Append("/OFX", "SIGNONMSGSRSV1");
+    Append(signon, "SONRS");
+    Append(sonrs, "STATUS");
+    Append(sonrs + "/STATUS", "CODE", "0");
+    Append(sonrs + "/STATUS", "SEVERITY", "INFO");
+    Append(sonrs + "/STATUS", "MESSAGE", "OK");
+    Append(sonrs, "DTSERVER", today_());
+    Append(sonrs, "LANGUAGE", "ENG");
+    Append(sonrs, "TLYS.BID", AcctData.BID);
+
+    const bool credit = IsCreditCard(AcctData);
+    const std::string msgs = credit ? "/OFX/CREDITCARDMSGSRSV1" : "/OFX/BANKMSGSRSV1";
+    const std::string trnrs = msgs + (credit ? "/CCSTMTTRNRS" : "/STMTTRNRS");
+    const std::string stmtrs = MessageSetPath(AcctData);
+    Append("/OFX", credit ? "CREDITCARDMSGSRSV1" : "BANKMSGSRSV1");
+    Append(msgs, credit ? "CCSTMTTRNRS" : "STMTTRNRS");
+    Append(trnrs, "TRNUID", "1");
+    Append(trnrs, "STATUS");
+    Append(trnrs + "/STATUS", "CODE", "0");
+    Append(trnrs + "/STATUS", "SEVERITY", "INFO");
+    Append(trnrs + "/STATUS", "MESSAGE", "OK");
+    Append(trnrs, credit ? "CCSTMTRS" : "STMTRS");
+    Append(stmtrs, "CURDEF", AcctData.CurDef);
+    if (credit) {
+        Append(stmtrs, "CCACCTFROM");
+        Append(stmtrs + "/CCACCTFROM", "ACCTID", AcctData.AcctNum);
+    } else {
+        Append(stmtrs, "BANKACCTFROM");
+        Append(stmtrs + "/BANKACCTFROM", "BANKID", AcctData.BranchNum);
+        Append(stmtrs + "/BANKACCTFROM", "ACCTID", AcctData.AcctNum);
+        Append(stmtrs + "/BANKACCTFROM", "ACCTTYPE", AcctData.AcctType);
+    }
+    Append(stmtrs, "BANKTRANLIST");
+    Append(stmtrs + "/BANKTRANLIST", "DTSTART");
+    Append(stmtrs + "/BANKTRANLIST", "DTEND");
+    return loaded;
+}
+
+bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
+    std::string name = cTxn.sPayee();
+    if (name.empty()) {
+        name = cTxn.sMemo();
+    }
+    if (name.empty()) {
+        name = "Not Provided";
+    }
+    name = FirstCharacters(StatementText(name), kNameLimit);
+    const std::string checkNum = LastCharacters(StatementText(cTxn.sNum()), kCheckNumLimit);
+
+    const std::string list = MessageSetPath(AcctData) + "/BANKTRANLIST";
+    const bool appended = cXMLDoc.InsertNode(list, "STMTTRN");
+
+    const bool negative = !cTxn.sAmount().empty() && cTxn.sAmount().front() == '-';
+    const bool credit = IsCreditCard(AcctData);
+    const char* type = negative != credit ? "DEBIT" : "CREDIT";
+
+    const std::string fitid = std::to_string(lTxnCount);
+    const std::string item = list + "/STMTTRN[" + fitid + "]";
+    cXMLDoc.InsertNode(item, "TRNTYPE", type);
+    cXMLDoc.InsertNode(item, "DTPOSTED", StatementText(cTxn.sDate()));
+    cXMLDoc.InsertNode(item, "TRNAMT", StatementText(cTxn.sAmount()));
+    cXMLDoc.InsertNode(item, "FITID", fitid);
+    if (!checkNum.empty()) {
+        cXMLDoc.InsertNode(item, "CHECKNUM", checkNum);
+    }
+    cXMLDoc.InsertNode(item, "NAME", name);
+    cXMLDoc.InsertNode(item, "MEMO", StatementText(cTxn.sMemo()));
+
+    if (lTxnCount == std::numeric_limits<std::int32_t>::max()) {
+        throw std::overflow_error("Too many transactions for one statement.");
+    }
+    ++lTxnCount;
+    return appended;
+}
+
+void CTSWFile::InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
+                                      const std::string& sEndDate) {
+    const std::string list = MessageSetPath(AcctData) + "/BANKTRANLIST";
+    cXMLDoc.WriteNode(list + "/DTSTART", StatementText(sStartDate));
+    cXMLDoc.WriteNode(list + "/DTEND", StatementText(sEndDate));
+}
+
+void CTSWFile::InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) {
+    const std::string stmtrs = MessageSetPath(AcctData);
+    Append(stmtrs, "LEDGERBAL");
+    Append(stmtrs + "/LEDGERBAL", "BALAMT", "0.00");
+    Append(stmtrs + "/LEDGERBAL", "DTASOF", sEndDate);
+}
+
+bool CTSWFile::SaveFile() {
+    const bool saved = !sFilePath.empty() && cXMLDoc.Save(sFilePath);
+    WriteOFXHeader();
+    return saved;
+}
+
+bool CTSWFile::WriteOFXHeader() {
+    if (sFilePath.empty()) {
+        return false;
+    }
+    std::fstream file(sFilePath, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    const std::string content{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+    file.clear();
+    file.seekp(0);
+    file.write(kHeader.data(), static_cast<std::streamsize>(kHeader.size()));
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    file.close();
+    return !file.fail();
+}
+
+}  // namespace qifimport

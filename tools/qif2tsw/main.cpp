@@ -1,0 +1,186 @@
+// qif2tsw: converts a QIF file into a TSW statement file from the command
+// line, with the same reader and writer as the desktop program.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_exists.h"
+#include "common/messages.h"
+#include "common/utf8.h"
+#include "conversion/account_list.h"
+#include "conversion/qif_file.h"
+#include "statement/tsw_file.h"
+
+namespace {
+
+using namespace qifimport;
+
+constexpr const char* kUsage =
+    "Usage: qif2tsw [options] INPUT.qif OUTPUT.tsw\n"
+    "Converts a QIF file downloaded from a bank into a TSW statement file.\n"
+    "\n"
+    "  --account NAME        convert for this entry of the account list\n"
+    "  --account-list FILE   the account list to read (default: %s)\n"
+    "  --acct-type TYPE      account type (CREDIT for a credit card)\n"
+    "  --currency CODE       statement currency\n"
+    "  --acct-num NUMBER     account number\n"
+    "  --branch NUMBER       branch (bank) number\n"
+    "  --bid ID              bank identifier for the accounting product\n"
+    "                        (these five set the account's fields directly,\n"
+    "                        after an --account lookup, overriding it)\n"
+    "  --force               replace an existing OUTPUT\n"
+    "  -q, --quiet           no summary line\n"
+    "  -h, --help            show this help\n"
+    "      --version         show the version\n"
+    "\n"
+    "Exit status: 0 written, 1 conversion failed, 2 usage error.\n";
+
+// Messages have nobody to ask here; they go to stderr.
+class StderrMessages final : public Messages {
+  public:
+    int Show(const std::string& text, int, const std::string& title) override {
+        std::cerr << title << ": " << text << '\n';
+        return answer::kOk;
+    }
+};
+
+struct Options {
+    std::optional<std::string> account;
+    std::filesystem::path accountList = DefaultAccountListPath();
+    std::optional<std::string> acctType, currency, acctNum, branch, bid;
+    bool force = false;
+    bool quiet = false;
+    std::vector<std::string> files;
+};
+
+int UsageError(const std::string& message) {
+    std::cerr << "qif2tsw: " << message << "\nTry 'qif2tsw --help'.\n";
+    return 2;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const std::pair<const char*, std::optional<std::string>*> fields[] = {
+        {"--account", &options.account},   {"--acct-type", &options.acctType},
+        {"--currency", &options.currency}, {"--acct-num", &options.acctNum},
+        {"--branch", &options.branch},     {"--bid", &options.bid},
+    };
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::printf(kUsage, utf8::FromPath(DefaultAccountListPath()).c_str());
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("qif2tsw %s\n", QIFIMPORT_VERSION);
+            return 0;
+        } else if (arg == "--force") {
+            options.force = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--account-list") {
+            if (++i >= argc) {
+                return UsageError("--account-list needs a file");
+            }
+            options.accountList = utf8::ToPath(argv[i]);
+        } else {
+            bool known = false;
+            for (const auto& [name, target] : fields) {
+                if (arg == name) {
+                    if (++i >= argc) {
+                        return UsageError(std::string(name) + " needs a value");
+                    }
+                    *target = argv[i];
+                    known = true;
+                }
+            }
+            if (!known) {
+                return UsageError("unknown option " + std::string(arg));
+            }
+        }
+    }
+    if (options.files.size() != 2) {
+        return UsageError("give one INPUT.qif and one OUTPUT.tsw");
+    }
+    const std::filesystem::path input = utf8::ToPath(options.files[0]);
+    const std::filesystem::path output = utf8::ToPath(options.files[1]);
+
+    CAcctInfo account;
+    if (options.account) {
+        if (!ReadAcctInfo(options.accountList, *options.account, account)) {
+            std::string message = "no account named '" + *options.account + "' in " +
+                                  utf8::FromPath(options.accountList);
+            const auto names = ReadAccountNames(options.accountList);
+            if (!names.names.empty()) {
+                message += "; it lists:";
+                for (const auto& name : names.names) {
+                    message += "\n  " + name;
+                }
+            }
+            return UsageError(message);
+        }
+    }
+    const std::pair<std::optional<std::string>*, std::string*> overrides[] = {
+        {&options.acctType, &account.AcctType}, {&options.currency, &account.CurDef},
+        {&options.acctNum, &account.AcctNum},   {&options.branch, &account.BranchNum},
+        {&options.bid, &account.BID},
+    };
+    for (const auto& [value, field] : overrides) {
+        if (*value) {
+            *field = **value;
+        }
+    }
+
+    if (!options.force && std::filesystem::exists(output)) {
+        return UsageError(options.files[1] + " exists; use --force to replace it");
+    }
+
+    StderrMessages messages;
+    CQIFFile reader(
+        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
+    bool ok = reader.OpenFile(input);
+    if (ok) {
+        ok = reader.ConvertQIFtoTSW(output, account);
+    }
+    if (!ok) {
+        const ConversionReport& report = reader.Report();
+        std::cerr << "Errors were encountered whilst attempting to convert: " << options.files[0]
+                  << ". Please ensure that this file is a valid QIF file.\n";
+        if (!FileExists(input)) {
+            std::cerr << "the file does not exist or cannot be read\n";
+        } else if (report.failureLine > 0) {
+            std::cerr << "line " << report.failureLine << ": " << report.failureReason << '\n';
+        } else if (!report.failureReason.empty()) {
+            std::cerr << report.failureReason << '\n';
+        }
+        return 1;
+    }
+    if (!options.quiet) {
+        const ConversionReport& report = reader.Report();
+        std::cout << "Wrote " << Plural(report.transactionsWritten, "transaction", "transactions");
+        if (!report.startDate.empty()) {
+            std::cout << " dated " << report.startDate << " to " << report.endDate;
+        }
+        std::cout << " to " << options.files[1] << "; "
+                  << Plural(report.recordsWithoutDateOrAmount, "record", "records")
+                  << " skipped for lack of a date or an amount.\n";
+    }
+    return 0;
+}
