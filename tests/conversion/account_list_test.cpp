@@ -1,0 +1,85 @@
+#include "conversion/account_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(AccountNames, ListsTheFirstColumnUntilALineWithoutComma) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> names;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"Cheque Account,CHECKING,AUD,1,2,3\r\nVisa,CREDIT,AUD,4,,5\r\n",
+         {"Cheque Account", "Visa"},
+         true},
+        {",CHECKING,AUD,1,2,3\r\n\r\n Padded ,X\r\nPadded,Y\r\nPadded,Z",
+         {"", " Padded ", "Padded", "Padded"},
+         true},
+        {"A,1\rB,2\nC,3", {"A", "B", "C"}, true},
+        {"A,1\r\nno comma here\r\nB,2\r\n", {"A"}, false},
+        {"", {}, true},
+        {"Caf\xE9,X\r\n", {"Caf\xC3\xA9"}, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "olacclst.dat", c.file);
+        const auto read = ReadAccountNames(dir / "olacclst.dat");
+        EXPECT_EQ(read.names, c.names) << c.file;
+        EXPECT_EQ(read.complete, c.complete) << c.file;
+    }
+    TempDir dir;
+    EXPECT_FALSE(ReadAccountNames(dir / "missing.dat").complete);
+}
+
+std::vector<std::string> Fields(const CAcctInfo& a) {
+    return {a.AcctName, a.AcctType, a.CurDef, a.AcctNum, a.BranchNum, a.BID};
+}
+
+TEST(ReadAcctInfo, FillsTheRecordFromTheMatchingLine) {
+    const std::string list =
+        "Cheque, CHECKING ,AUD,111,062000,B1,extra\r\n"
+        "Visa,CREDIT,AUD,4111,,B2\r\n"
+        " Spaced ,SAVINGS,AUD,9,9,9\r\n"
+        "Twice,SAVINGS,AUD,1,1,first\r\n"
+        "Twice,SAVINGS,AUD,2,2,second\r\n"
+        "Short,SAVINGS,AUD,5,6\r\n"
+        "Short,SAVINGS,AUD,7,8,never read\r\n";
+    struct Case {
+        std::string name;
+        bool found;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"Cheque", true, {"Cheque", " CHECKING ", "AUD", "111", "062000", "B1"}},
+        {"  Visa  ", true, {"Visa", "CREDIT", "AUD", "4111", "", "B2"}},
+        {"visa", false, {"", "", "", "", "", ""}},
+        {" Spaced ", false, {"", "", "", "", "", ""}},
+        {"Twice", true, {"Twice", "SAVINGS", "AUD", "2", "2", "second"}},
+        {"Short", true, {"Short", "SAVINGS", "AUD", "5", "6", ""}},
+        {"Nobody", false, {"", "", "", "", "", ""}},
+        {"\tCheque", false, {"", "", "", "", "", ""}},
+    };
+    TempDir dir;
+    WriteFile(dir / "olacclst.dat", list);
+    for (const auto& c : cases) {
+        CAcctInfo account;
+        EXPECT_EQ(ReadAcctInfo(dir / "olacclst.dat", c.name, account), c.found) << c.name;
+        EXPECT_EQ(Fields(account), c.fields) << c.name;
+    }
+    CAcctInfo untouched;
+    EXPECT_FALSE(ReadAcctInfo(dir / "missing.dat", "Cheque", untouched));
+}
+
+}  // namespace
+}  // namespace qifimport

@@ -1,0 +1,396 @@
+// The QIF reader and conversion driver, checked through the calls the
+// statement writer receives.
+#include "conversion/qif_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "statement/tsw_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Writes down every call as one line of text.
+class RecordingWriter final : public StatementWriter {
+  public:
+    explicit RecordingWriter(std::vector<std::string>* calls) : calls_(calls) {}
+
+    bool CreateFile(const std::filesystem::path& path) override {
+        calls_->push_back("CreateFile " + path.filename().string());
+        return createResult;
+    }
+    bool WriteOFXStandardInfo(const CAcctInfo& account) override {
+        calls_->push_back("WriteOFXStandardInfo " + account.AcctNum);
+        return true;
+    }
+    bool WriteOFXTrans(const CQIFTx& t, const CAcctInfo&) override {
+        calls_->push_back("WriteOFXTrans date=" + t.sDate() + " amount=" + t.sAmount() +
+                          " num=" + t.sNum() + " payee=" + t.sPayee() + " memo=" + t.sMemo() +
+                          " category=" + t.sCategory() + " cleared=" + t.sCleared());
+        return true;
+    }
+    void InsertSTMTStartEndDate(const CAcctInfo&, const std::string& start,
+                                const std::string& end) override {
+        calls_->push_back("InsertSTMTStartEndDate " + start + " " + end);
+    }
+    void InsertLEDGERBAL(const CAcctInfo&, const std::string& end) override {
+        calls_->push_back("InsertLEDGERBAL " + end);
+    }
+    bool SaveFile() override {
+        calls_->push_back("SaveFile");
+        return true;
+    }
+
+    bool createResult = true;
+
+  private:
+    std::vector<std::string>* calls_;
+};
+
+struct Conversion {
+    TempDir dir;
+    std::vector<std::string> calls;
+    bool createResult = true;
+    ConversionReport report;
+
+    // Converts `qif` with a recording writer; true when the conversion succeeded.
+    bool Convert(const std::string& qif) {
+        WriteFile(dir / "in.qif", qif);
+        CQIFFile reader([this] {
+            auto writer = std::make_unique<RecordingWriter>(&calls);
+            writer->createResult = createResult;
+            return writer;
+        });
+        EXPECT_TRUE(reader.OpenFile(dir / "in.qif"));
+        CAcctInfo account;
+        account.AcctNum = "123";
+        const bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
+        report = reader.Report();
+        return ok;
+    }
+    std::vector<std::string> Transactions() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) {
+            if (c.rfind("WriteOFXTrans", 0) == 0) {
+                out.push_back(c.substr(14));
+            }
+        }
+        return out;
+    }
+};
+
+std::string Lines(std::initializer_list<const char*> lines, const char* end = "\r\n") {
+    std::string out;
+    for (const char* l : lines) {
+        out += l;
+        out += end;
+    }
+    return out;
+}
+
+TEST(QifFile, WorkedRun) {
+    Conversion run;
+    std::string qif = Lines({"!Type:Bank", "D15/03/2008", "T-12.50", "PShop", "LGroceries", "^",
+                             "D1/4/08", "U100.00", "NCHQ1", "MRent", "^", "D02/04/2008"});
+    qif += "T5\r\n";
+    ASSERT_TRUE(run.Convert(qif));
+    const std::vector<std::string> expected = {
+        "CreateFile out.tsw",
+        "WriteOFXStandardInfo 123",
+        "WriteOFXTrans date=20080315 amount=-12.50 num= payee=Shop memo= category= cleared=",
+        "WriteOFXTrans date=20080401 amount=100.00 num=CHQ1 payee= memo=Rent category= cleared=",
+        "InsertSTMTStartEndDate 20080315 20080402",
+        "InsertLEDGERBAL 20080402",
+        "SaveFile",
+    };
+    EXPECT_EQ(run.calls, expected);
+    EXPECT_EQ(run.report.transactionsWritten, 2U);
+}
+
+TEST(QifFile, EveryLineEndReadsAlike) {
+    const char* record[] = {"!Type:Bank", "D15/03/2008", "T-12.50", "PShop",
+                            "^",          "D16/03/2008", "T1",      "^"};
+    std::vector<std::string> reference;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        for (const bool finalEnd : {true, false}) {
+            std::string qif;
+            for (std::size_t i = 0; i < std::size(record); ++i) {
+                qif += record[i];
+                if (i + 1 < std::size(record) || finalEnd) {
+                    qif += end;
+                }
+            }
+            Conversion run;
+            ASSERT_TRUE(run.Convert(qif));
+            EXPECT_EQ(run.Transactions().size(), 2U) << "final end " << finalEnd;
+            if (reference.empty()) {
+                reference = run.calls;
+            }
+            EXPECT_EQ(run.calls, reference);
+        }
+    }
+    // Mixed line ends each end their own line.
+    Conversion mixed;
+    ASSERT_TRUE(mixed.Convert("D15/03/2008\nT-1\r\n^\rD16/03/2008\r\nT2\n^"));
+    EXPECT_EQ(mixed.Transactions().size(), 2U);
+}
+
+TEST(QifFile, RecordsAndTheirFields) {
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Lines({
+        "D1/1/2008",
+        "T1",
+        "P",
+        "^",  // empty payee: still written
+        "D2/1/2008",
+        "T2",
+        "U3",
+        "^",  // the later amount wins
+        "D3/1/2008",
+        "^",  // no amount: dropped
+        "T4",
+        "^",  // no date: dropped
+        "d4/1/2008",
+        "t5",
+        "D5/1/2008",
+        "T6",
+        "C*",
+        "L[Acct]",
+        "S",
+        "$1",
+        "A",
+        "^",  // ignored tags
+        "",
+        "^",  // a blank line only: nothing counted
+        "D31/12/2007",
+        "T7",  // never closed: dropped, date counts
+    })));
+    EXPECT_EQ(run.Transactions(), (std::vector<std::string>{
+                                      "date=20080101 amount=1 num= payee= memo= category= cleared=",
+                                      "date=20080102 amount=3 num= payee= memo= category= cleared=",
+                                      "date=20080105 amount=6 num= payee= memo= category= cleared=",
+                                  }));
+    EXPECT_EQ(run.report.recordsWithoutDateOrAmount, 2U);
+    EXPECT_EQ(run.report.startDate, "20071231");
+    EXPECT_EQ(run.report.endDate, "20080105");
+}
+
+TEST(QifFile, EmptyFileGivesAnEmptyStatement) {
+    Conversion run;
+    ASSERT_TRUE(run.Convert(""));
+    EXPECT_EQ(run.calls, (std::vector<std::string>{"CreateFile out.tsw", "WriteOFXStandardInfo 123",
+                                                   "InsertSTMTStartEndDate  ", "InsertLEDGERBAL ",
+                                                   "SaveFile"}));
+}
+
+TEST(QifFile, SectionsDecideWhatIsATransaction) {
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Lines({
+        "D1/1/2008",
+        "T1",
+        "^",  // before any header: a transaction
+        "!Type:Cat",
+        "NFood",
+        "DFood and drink",
+        "^",  // not read: "D" is no date here
+        "!Type:Memorized",
+        "D2/2/2002",
+        "T9",
+        "^",
+        "!Type:Bank",
+        "D2/1/2008",
+        "T2",
+        "^",
+        "!Account",
+        "NChecking",
+        "TBank",
+        "DMy account",
+        "^",  // one account record
+        "D3/1/2008",
+        "T3",
+        "^",
+        "!Option:AutoSwitch",
+        "!Account",
+        "NA",
+        "TBank",
+        "^",
+        "NB",
+        "TCCard",
+        "^",
+        "!Clear:AutoSwitch",
+        "!Account",
+        "NC",
+        "^",
+        "!type: ccard ",
+        "D4/1/2008",
+        "T4",
+        "^",
+        "!Type:Oth L",
+        "D5/1/2008",
+        "T5",
+        "^",
+        "!Type:Security",
+        "NACME",
+        "TStock",
+        "^",
+        "!Type:Invst",
+        "D6/1/2008",
+        "NBuy",
+        "T6",
+        "^",
+        "!Type:Prices",
+        "\"ACME\",1.5,\" 1/ 1'08\"",
+        "^",
+    })));
+    std::vector<std::string> dates;
+    for (const auto& t : run.Transactions()) {
+        dates.push_back(t.substr(5, 8));
+    }
+    EXPECT_EQ(dates, (std::vector<std::string>{"20080101", "20080102", "20080103", "20080104",
+                                               "20080105", "20080106"}));
+    EXPECT_EQ(run.report.startDate, "20080101");
+}
+
+TEST(QifFile, MonthFirstOption) {
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Lines({"D3/4/2008", "T1", "^", "!Option:MDY", "!Type:Bank", "D3/4/2008",
+                                   "T2", "^", "D12/31/2008", "T3", "^"})));
+    EXPECT_EQ(run.report.startDate, "20080304");
+    EXPECT_EQ(run.report.endDate, "20081231");
+    EXPECT_EQ(run.Transactions()[0].substr(5, 8), "20080403");
+    EXPECT_EQ(run.Transactions()[1].substr(5, 8), "20080304");
+}
+
+TEST(QifFile, FailuresNameTheLine) {
+    struct Case {
+        std::string qif;
+        std::size_t line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Lines({"!Type:Bank", "D31/04/2008", "T1", "^"}), 2, "'D31/04/2008' is not a date"},
+        {Lines({"D1/1/2008", "T12.00CX", "^"}), 2, "'T12.00CX' is not an amount"},
+        {Lines({"D20080315", "T1", "^", "DSome Rubbish"}), 4, "'DSome Rubbish' is not a date"},
+        {Lines({"D1/15'08", "T1", "^"}), 1, "'D1/15'08' is not a date"},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        EXPECT_FALSE(run.Convert(c.qif)) << c.reason;
+        EXPECT_EQ(run.report.failureLine, c.line);
+        EXPECT_EQ(run.report.failureReason, c.reason);
+        EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0);
+    }
+}
+
+TEST(QifFile, CreateFileFailureReadsNothing) {
+    Conversion run;
+    run.createResult = false;
+    EXPECT_FALSE(run.Convert("D1/1/2008\r\nT1\r\n^\r\n"));
+    EXPECT_EQ(run.calls, std::vector<std::string>{"CreateFile out.tsw"});
+}
+
+TEST(QifFile, TextIsUtf8OrWindows1252) {
+    struct Case {
+        std::string payeeBytes;
+        std::string payee;
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {std::string("A\0B", 3), std::string("A\0B", 3)},
+    };
+    for (const auto& c : cases) {
+        for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+            Conversion run;
+            ASSERT_TRUE(run.Convert(bom + "!Type:Bank\r\nD1/1/2008\r\nT1\r\nP" + c.payeeBytes +
+                                    "\r\n^\r\n"));
+            ASSERT_EQ(run.Transactions().size(), 1U);
+            EXPECT_NE(run.Transactions()[0].find("payee=" + c.payee + " "), std::string::npos)
+                << run.Transactions()[0];
+        }
+    }
+}
+
+TEST(QifFile, OpenFileNeedsAFile) {
+    TempDir dir;
+    CQIFFile reader;
+    EXPECT_FALSE(reader.OpenFile(""));
+    EXPECT_FALSE(reader.OpenFile(dir / "missing.qif"));
+    EXPECT_FALSE(reader.OpenFile(dir.path()));
+    EXPECT_FALSE(reader.ConvertQIFtoTSW(dir / "out.tsw", CAcctInfo{}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tsw"));
+}
+
+// --- with the real writer -------------------------------------------------------
+
+struct RealConversion {
+    TempDir dir;
+    std::filesystem::path qif = dir / "in.qif";
+    std::filesystem::path tsw = dir / "out.tsw";
+
+    bool Convert(const std::string& text, const std::filesystem::path& output) {
+        WriteFile(qif, text);
+        CQIFFile reader;
+        return reader.OpenFile(qif) && reader.ConvertQIFtoTSW(output, CAcctInfo{});
+    }
+};
+
+TEST(QifFileReal, FailedConversionLeavesNoStatementFile) {
+    RealConversion run;
+    WriteFile(run.tsw, "an older statement");
+    EXPECT_FALSE(run.Convert("D1/1/2008\r\nT1\r\n^\r\nD99/1/2008\r\n", run.tsw));
+    EXPECT_FALSE(std::filesystem::exists(run.tsw));
+}
+
+TEST(QifFileReal, StatementPathThatIsTheQifFileFails) {
+    RealConversion run;
+    const std::string qif = "D1/1/2008\r\nT1\r\n^\r\n";
+    EXPECT_FALSE(run.Convert(qif, run.qif));
+    EXPECT_EQ(ReadFile(run.qif), qif);
+    // Also through another name for the same file.
+    std::filesystem::create_hard_link(run.qif, run.dir / "same.tsw");
+    EXPECT_FALSE(run.Convert(qif, run.dir / "same.tsw"));
+    EXPECT_EQ(ReadFile(run.qif), qif);
+}
+
+TEST(QifFileReal, BadInputFailsCleanlyOrConverts) {
+    RealConversion run;
+    std::string garbage = "D";
+    for (int i = 0; i < 100000; ++i) {
+        garbage.push_back(static_cast<char>((i * 7919) % 256));
+    }
+    EXPECT_FALSE(run.Convert(garbage, run.tsw));
+    EXPECT_FALSE(std::filesystem::exists(run.tsw));
+
+    std::string carets;
+    for (int i = 0; i < 1000000; ++i) {
+        carets += "^\n";
+    }
+    EXPECT_TRUE(run.Convert(carets, run.tsw));
+
+    EXPECT_TRUE(run.Convert("P" + std::string(50 * 1000 * 1000, 'x'), run.tsw));
+    EXPECT_TRUE(
+        run.Convert("D1/1/2008\nT1\nP" + std::string(50 * 1000 * 1000, 'y') + "\n^\n", run.tsw));
+}
+
+TEST(QifFileReal, OutputThatCannotBeWrittenFails) {
+    RealConversion run;
+    const std::string qif = "D1/1/2008\r\nT1\r\n^\r\n";
+    std::filesystem::create_directory(run.dir / "folder.tsw");
+    for (const auto& output : {run.dir / "missing" / "out.tsw", run.dir / "folder.tsw",
+                               std::filesystem::path("/proc/out.tsw"), std::filesystem::path()}) {
+        EXPECT_FALSE(run.Convert(qif, output)) << output;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(run.dir / "folder.tsw"));
+}
+
+}  // namespace
+}  // namespace qifimport

@@ -1,0 +1,257 @@
+#include "statement/tsw_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_messages.h"
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+using testing::ReadFile;
+using testing::RecordingMessages;
+using testing::TempDir;
+using testing::WriteFile;
+
+CQIFTx Tx(std::string date, std::string amount, std::string payee = "", std::string memo = "",
+          std::string num = "") {
+    CQIFTx t;
+    t.set_sDate(std::move(date));
+    t.set_sAmount(std::move(amount));
+    t.set_sPayee(std::move(payee));
+    t.set_sMemo(std::move(memo));
+    t.set_sNum(std::move(num));
+    return t;
+}
+
+CAcctInfo Account(std::string type) {
+    CAcctInfo a;
+    a.AcctName = "Cheque";
+    a.AcctType = std::move(type);
+    a.CurDef = "AUD";
+    a.AcctNum = "12345678";
+    a.BranchNum = "062-000";
+    a.BID = "B42";
+    return a;
+}
+
+struct Statement {
+    TempDir dir;
+    std::filesystem::path path = dir / "out.tsw";
+    RecordingMessages messages;
+    CTSWFile writer{Libxml2ParserFactory(), &messages, [] { return std::string("20261208"); }};
+
+    // Writes a whole statement and returns the file's bytes.
+    std::string Write(const CAcctInfo& account, const std::vector<CQIFTx>& transactions,
+                      const std::string& start, const std::string& end) {
+        EXPECT_TRUE(writer.CreateFile(path));
+        EXPECT_TRUE(writer.WriteOFXStandardInfo(account));
+        for (const auto& t : transactions) {
+            EXPECT_TRUE(writer.WriteOFXTrans(t, account));
+        }
+        writer.InsertSTMTStartEndDate(account, start, end);
+        writer.InsertLEDGERBAL(account, end);
+        EXPECT_TRUE(writer.SaveFile());
+        return ReadFile(path);
+    }
+};
+
+const std::string kHeader =
+    "OFXHEADER: 100\r\nDATA: OFXSGML\r\nVERSION: 102\r\nSECURITY: NONE\r\nENCODING: USASCII\r\n"
+    "CHARSET: 1252\r\nCOMPRESSION: NONE\r\nOLDFILEUID: NONE\r\nNEWFILEUID: NONE\r\n";
+
+const std::string kSignOn =
+    "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY><MESSAGE>OK</MESSAGE>"
+    "</STATUS><DTSERVER>20261208</DTSERVER><LANGUAGE>ENG</LANGUAGE><TLYS.BID>B42</TLYS.BID>"
+    "</SONRS></SIGNONMSGSRSV1>";
+const std::string kStatus =
+    "<TRNUID>1</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY><MESSAGE>OK</MESSAGE>"
+    "</STATUS>";
+
+TEST(TswFile, HeaderIsNineLinesOf150Bytes) {
+    EXPECT_EQ(CTSWFile::kHeader, kHeader);
+    EXPECT_EQ(kHeader.size(), 150U);
+}
+
+TEST(TswFile, BankStatementWithoutTransactions) {
+    Statement s;
+    EXPECT_EQ(s.Write(Account("CHECKING"), {}, "", ""),
+              kHeader + "<OFX>" + kSignOn + "<BANKMSGSRSV1><STMTTRNRS>" + kStatus +
+                  "<STMTRS><CURDEF>AUD</CURDEF><BANKACCTFROM><BANKID>062-000</BANKID>"
+                  "<ACCTID>12345678</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>"
+                  "<BANKTRANLIST><DTSTART></DTSTART><DTEND></DTEND></BANKTRANLIST>"
+                  "<LEDGERBAL><BALAMT>0.00</BALAMT><DTASOF></DTASOF></LEDGERBAL>"
+                  "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+}
+
+TEST(TswFile, CreditCardStatementWithTransactions) {
+    Statement s;
+    const std::string file = s.Write(
+        Account("CREDIT"),
+        {Tx("20080315", "-12.50", "Shop", "", "1001"), Tx("20080316", "40.00", "", "Refund")},
+        "20080315", "20080316");
+    EXPECT_EQ(file,
+              kHeader + "<OFX>" + kSignOn + "<CREDITCARDMSGSRSV1><CCSTMTTRNRS>" + kStatus +
+                  "<CCSTMTRS><CURDEF>AUD</CURDEF><CCACCTFROM><ACCTID>12345678</ACCTID>"
+                  "</CCACCTFROM><BANKTRANLIST><DTSTART>20080315</DTSTART><DTEND>20080316</DTEND>"
+                  "<STMTTRN><TRNTYPE>CREDIT</TRNTYPE><DTPOSTED>20080315</DTPOSTED>"
+                  "<TRNAMT>-12.50</TRNAMT><FITID>0</FITID><CHECKNUM>1001</CHECKNUM>"
+                  "<NAME>Shop</NAME><MEMO></MEMO></STMTTRN>"
+                  "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20080316</DTPOSTED>"
+                  "<TRNAMT>40.00</TRNAMT><FITID>1</FITID><NAME>Refund</NAME><MEMO>Refund</MEMO>"
+                  "</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>0.00</BALAMT>"
+                  "<DTASOF>20080316</DTASOF></LEDGERBAL></CCSTMTRS></CCSTMTTRNRS>"
+                  "</CREDITCARDMSGSRSV1></OFX>\n");
+}
+
+// Reads one element's text from the statement body.
+std::string Element(const std::string& file, const std::string& name, std::size_t nth = 0) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i <= nth; ++i) {
+        pos = file.find("<" + name + ">", pos);
+        if (pos == std::string::npos) {
+            return "(none)";
+        }
+        pos += name.size() + 2;
+    }
+    return file.substr(pos, file.find("</" + name + ">", pos) - pos);
+}
+
+TEST(TswFile, TransactionTypeBySignAndAccount) {
+    struct Case {
+        const char* type;
+        const char* amount;
+        const char* trntype;
+    };
+    const Case cases[] = {
+        {"CHECKING", "-12.50", "DEBIT"},
+        {"CHECKING", "12.50", "CREDIT"},
+        {"CHECKING", "+1", "CREDIT"},
+        {"CREDIT", "-12.50", "CREDIT"},
+        {"CREDIT", "12.50", "DEBIT"},
+        {"credit", "-12.50", "DEBIT"},
+        {"", "5", "CREDIT"},
+    };
+    for (const auto& c : cases) {
+        Statement s;
+        const std::string file = s.Write(Account(c.type), {Tx("20080101", c.amount)}, "", "");
+        EXPECT_EQ(Element(file, "TRNTYPE"), c.trntype) << c.type << " " << c.amount;
+        EXPECT_EQ(Element(file, "TRNAMT"), c.amount);
+    }
+    Statement lower;
+    const std::string file = lower.Write(Account("credit"), {}, "", "");
+    EXPECT_EQ(Element(file, "ACCTTYPE"), "credit");
+    EXPECT_NE(file.find("<BANKMSGSRSV1>"), std::string::npos);
+}
+
+TEST(TswFile, NameAndCheckNumberLimitsCountCharacters) {
+    struct Case {
+        CQIFTx tx;
+        const char* name;
+        const char* checkNum;
+        const char* memo;
+    };
+    const std::string forty = "0123456789abcdefghijABCDEFGHIJ!@#$%^&*()";
+    const std::string accented =
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    const Case cases[] = {
+        {Tx("20080101", "1"), "Not Provided", "(none)", ""},
+        {Tx("20080101", "1", "", "abc"), "abc", "(none)", "abc"},
+        {Tx("20080101", "1", "   ", "abc"), "   ", "(none)", "abc"},
+        {Tx("20080101", "1", forty, forty), "0123456789abcdefghijABCDEFGHIJ!@", "(none)",
+         "0123456789abcdefghijABCDEFGHIJ!@#$%^&amp;*()"},
+        {Tx("20080101", "1", "P", "", "123456789012345"), "P", "456789012345", ""},
+        {Tx("20080101", "1", "P", "", "123456789012"), "P", "123456789012", ""},
+        // 32 characters, 64 bytes in UTF-8, 32 bytes in the file.
+        {Tx("20080101", "1", accented + accented, "", accented), "", "", ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Statement s;
+        const std::string file = s.Write(Account("CHECKING"), {c.tx}, "", "");
+        if (i + 1 == std::size(cases)) {
+            EXPECT_EQ(Element(file, "NAME"), std::string(32, '\xE9'));
+            EXPECT_EQ(Element(file, "CHECKNUM"), std::string(12, '\xE9'));
+            continue;
+        }
+        EXPECT_EQ(Element(file, "NAME"), c.name) << i;
+        EXPECT_EQ(Element(file, "CHECKNUM"), c.checkNum) << i;
+        EXPECT_EQ(Element(file, "MEMO"), c.memo) << i;
+    }
+}
+
+TEST(TswFile, FitidsCountFromZeroInOrder) {
+    Statement s;
+    std::vector<CQIFTx> txs;
+    for (int i = 0; i < 40; ++i) {
+        txs.push_back(Tx("20080101", std::to_string(i)));
+    }
+    const std::string file = s.Write(Account("CHECKING"), txs, "20080101", "20080101");
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(Element(file, "FITID", static_cast<std::size_t>(i)), std::to_string(i));
+        EXPECT_EQ(Element(file, "TRNAMT", static_cast<std::size_t>(i)), std::to_string(i));
+    }
+}
+
+TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
+    Statement s;
+    const std::string file = s.Write(Account("CHECKING"),
+                                     {Tx("20080101", "1", "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81",
+                                         "\xC5\x81\xC3\xB3"
+                                         "d\xC5\xBA"),
+                                      Tx("20080101", "2", "\xE4\xB8\xAD \xF0\x9F\x92\xB0",
+                                         std::string("tab\there\x01nul\0!", 14))},
+                                     "", "");
+    EXPECT_EQ(Element(file, "NAME"), "Caf\xE9 \x80 \x81");
+    EXPECT_EQ(Element(file, "MEMO"),
+              "L\xF3"
+              "dz");
+    EXPECT_EQ(Element(file, "NAME", 1), "? ?");
+    EXPECT_EQ(Element(file, "MEMO", 1), "tab\there nul !");
+    EXPECT_EQ(file.find("&#"), std::string::npos);
+}
+
+TEST(TswFile, CreateFileReplacesOrFails) {
+    TempDir dir;
+    CTSWFile writer;
+    WriteFile(dir / "old.tsw", std::string(1000, 'x'));
+    EXPECT_TRUE(writer.CreateFile(dir / "old.tsw"));
+    EXPECT_EQ(ReadFile(dir / "old.tsw"), "<OFX></OFX>\r\n");
+    EXPECT_FALSE(writer.CreateFile(""));
+    EXPECT_FALSE(writer.CreateFile(dir / "missing" / "a.tsw"));
+    std::filesystem::create_directory(dir / "folder.tsw");
+    EXPECT_FALSE(writer.CreateFile(dir / "folder.tsw"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.tsw"));
+}
+
+TEST(TswFile, FailedSaveStillGetsTheHeader) {
+    Statement s;
+    ASSERT_TRUE(s.writer.CreateFile(s.path));
+    // Nothing was loaded, so there is no document to save.
+    EXPECT_FALSE(s.writer.SaveFile());
+    EXPECT_EQ(ReadFile(s.path), kHeader + "<OFX></OFX>\r\n");
+}
+
+TEST(TswFile, StatementFileThatIsNotXmlShowsTheParseError) {
+    Statement s;
+    ASSERT_TRUE(s.writer.CreateFile(s.path));
+    WriteFile(s.path, "<OFX>");
+    EXPECT_FALSE(s.writer.WriteOFXStandardInfo(Account("CHECKING")));
+    ASSERT_EQ(s.messages.shown.size(), 1U);
+    EXPECT_EQ(s.messages.shown[0].title, "XML Parse Error");
+    EXPECT_FALSE(s.writer.WriteOFXTrans(Tx("20080101", "1"), Account("CHECKING")));
+}
+
+TEST(TswFile, WithoutParserTheErrorReachesTheCaller) {
+    TempDir dir;
+    CTSWFile writer([](const std::string&) { return std::unique_ptr<ParserDocument>(); });
+    ASSERT_TRUE(writer.CreateFile(dir / "a.tsw"));
+    EXPECT_THROW(writer.WriteOFXStandardInfo(Account("CHECKING")), XmlError);
+}
+
+}  // namespace
+}  // namespace qifimport
