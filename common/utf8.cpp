@@ -55,6 +55,10 @@ Decoded DecodeAt(std::string_view text, std::size_t pos) noexcept {
 
 bool IsValid(std::string_view text) noexcept {
     for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80U) {
+            ++pos;
+            continue;
+        }
         const auto d = DecodeAt(text, pos);
         if (d.codePoint == kInvalid) {
             return false;
@@ -84,9 +88,24 @@ void Append(std::string& out, char32_t cp) {
 }
 
 std::string XmlSafe(std::string_view text) {
-    std::string out;
+    const auto plain = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x20U && byte < 0x80U) || c == '\t';
+    };
+    std::size_t clean = 0;
+    while (clean < text.size() && plain(text[clean])) {
+        ++clean;
+    }
+    if (clean == text.size()) {
+        return std::string(text);
+    }
+    std::string out(text.substr(0, clean));
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
+    for (std::size_t pos = clean; pos < text.size();) {
+        if (plain(text[pos])) {
+            out.push_back(text[pos++]);
+            continue;
+        }
         const auto d = DecodeAt(text, pos);
         if (d.codePoint == kInvalid || d.codePoint == 0xFFFE || d.codePoint == 0xFFFF) {
             Append(out, kReplacement);

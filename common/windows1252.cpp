@@ -52,9 +52,20 @@ std::string DecodeToUtf8(std::string_view bytes) {
 }
 
 std::string ToRepertoire(std::string_view text) {
-    std::string out;
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80U) {
+        ++ascii;
+    }
+    std::string out(text.substr(0, ascii));
+    if (ascii == text.size()) {
+        return out;
+    }
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
+    for (std::size_t pos = ascii; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80U) {
+            out.push_back(text[pos++]);
+            continue;
+        }
         const auto d = utf8::DecodeAt(text, pos);
         if (d.codePoint == utf8::kInvalid) {
             out.push_back('?');

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace qifimport {
 
@@ -20,9 +19,25 @@ struct Token {
     std::string_view text;  // the digits, or the one separator character
 };
 
-// Numbers and separators of a date, blanks dropped; nullopt for any other character.
-std::optional<std::vector<Token>> Tokenize(std::string_view text) {
-    std::vector<Token> tokens;
+// A date has at most five tokens; one more tells that there are too many.
+struct Tokens {
+    std::array<Token, 6> items{};
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    const Token& operator[](std::size_t i) const { return items[i]; }
+    bool push_back(Token t) {
+        if (count == items.size()) {
+            return false;
+        }
+        items[count++] = t;
+        return true;
+    }
+};
+
+// Numbers and separators of a date, blanks dropped; nullopt for any other
+// character or for more tokens than a date has.
+std::optional<Tokens> Tokenize(std::string_view text) {
+    Tokens tokens;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (IsBlank(c)) {
@@ -32,10 +47,14 @@ std::optional<std::vector<Token>> Tokenize(std::string_view text) {
             while (end < text.size() && IsDigit(text[end])) {
                 ++end;
             }
-            tokens.push_back({true, text.substr(i, end - i)});
+            if (!tokens.push_back({true, text.substr(i, end - i)})) {
+                return std::nullopt;
+            }
             i = end;
         } else if (c == '/' || c == '.' || c == '-' || c == '\'') {
-            tokens.push_back({false, text.substr(i, 1)});
+            if (!tokens.push_back({false, text.substr(i, 1)})) {
+                return std::nullopt;
+            }
             ++i;
         } else {
             return std::nullopt;

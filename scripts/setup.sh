@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libxml2-dev
+  libxml2-dev ofx
   googletest libgtest-dev libgmock-dev
 )
 

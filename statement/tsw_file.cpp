@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -210,9 +209,17 @@ bool CTSWFile::WriteOFXHeader() {
     if (!file) {
         return false;
     }
-    const std::string content{std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>()};
-    file.clear();
+    file.seekg(0, std::ios::end);
+    const auto size = file.tellg();
+    if (size < 0) {
+        return false;
+    }
+    std::string content(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    file.read(content.data(), size);
+    if (!file) {
+        return false;
+    }
     file.seekp(0);
     file.write(kHeader.data(), static_cast<std::streamsize>(kHeader.size()));
     file.write(content.data(), static_cast<std::streamsize>(content.size()));

@@ -45,8 +45,10 @@ void ChildIndex::Clear() {
 }
 
 xmlNode* ChildIndex::SelectFirst(xmlNode* root, std::string_view queryText) {
-    for (const auto& r : remembered_) {
+    ++uses_;
+    for (auto& r : remembered_) {
         if (r.node != nullptr && r.query == queryText) {
+            r.lastUse = uses_;
             return r.node;
         }
     }
@@ -64,10 +66,16 @@ xmlNode* ChildIndex::SelectFirst(xmlNode* root, std::string_view queryText) {
         },
         &backtracked);
     if (found != nullptr && !backtracked) {
-        auto& slot = remembered_[nextRemembered_];
-        nextRemembered_ = (nextRemembered_ + 1) % remembered_.size();
-        slot.query.assign(queryText);
-        slot.node = found;
+        // The least recently used answer makes room.
+        auto* slot = &remembered_[0];
+        for (auto& r : remembered_) {
+            if (r.lastUse < slot->lastUse) {
+                slot = &r;
+            }
+        }
+        slot->query.assign(queryText);
+        slot->node = found;
+        slot->lastUse = uses_;
     }
     return found;
 }

@@ -34,8 +34,7 @@ class ChildIndex {
     /// tells whether a step had to try a later candidate after an earlier one
     /// led nowhere.
     template <class Visit>
-    void ForEachMatch(_xmlNode* root, const Query& query, Visit visit,
-                      bool* backtracked = nullptr);
+    void ForEachMatch(_xmlNode* root, const Query& query, Visit visit, bool* backtracked = nullptr);
 
     /// The first element that the query text selects, or null; `root` is the
     /// root element. Callers that append to the same element several times in
@@ -79,14 +78,14 @@ class ChildIndex {
     struct Remembered {
         std::string query;
         _xmlNode* node = nullptr;
+        std::size_t lastUse = 0;
     };
     std::array<Remembered, 4> remembered_;
-    std::size_t nextRemembered_ = 0;
+    std::size_t uses_ = 0;
 };
 
 template <class Visit>
-void ChildIndex::ForEachMatch(_xmlNode* root, const Query& query, Visit visit,
-                              bool* backtracked) {
+void ChildIndex::ForEachMatch(_xmlNode* root, const Query& query, Visit visit, bool* backtracked) {
     if (backtracked != nullptr) {
         *backtracked = false;
     }

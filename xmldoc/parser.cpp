@@ -66,6 +66,11 @@ int Utf8ToCp1252(unsigned char* out, int* outlen, const unsigned char* in, int* 
     std::size_t consumed = 0;
     while (consumed < input.size() && produced < *outlen) {
         const auto lead = static_cast<unsigned char>(input[consumed]);
+        if (lead < 0x80U) {
+            out[produced++] = lead;
+            ++consumed;
+            continue;
+        }
         const std::size_t need = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         if (consumed + need > input.size()) {
             break;  // the rest of this character comes with the next call

@@ -1,0 +1,97 @@
+// Statements read by a real OFX client: libofx's ofxdump must report no error
+// and exactly the transactions of the QIF file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "conversion/qif_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+std::string RunOfxdump(const std::filesystem::path& file) {
+    const std::string command = "ofxdump '" + file.string() + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), n);
+    }
+    pclose(pipe);
+    return output;
+}
+
+std::vector<std::string> Values(const std::string& output, const std::string& label) {
+    std::vector<std::string> values;
+    for (std::size_t pos = output.find(label); pos != std::string::npos;
+         pos = output.find(label, pos + 1)) {
+        const auto start = pos + label.size();
+        values.push_back(output.substr(start, output.find('\n', start) - start));
+    }
+    return values;
+}
+
+struct Expected {
+    const char* sample;
+    const char* acctType;
+    std::vector<std::string> amounts;
+    std::vector<std::string> types;
+    std::vector<std::string> days;  // "Mar  1 ... 2024" as ofxdump prints dates
+};
+
+TEST(Ofxdump, ReadsTheStatementsOfTheSamples) {
+    const Expected cases[] = {
+        {"bank-cheque.qif",
+         "CHECKING",
+         {"-1250.00", "3412.56", "-86.40", "-19.99", "-1000.00", "-142.15", "12.75", "-54.30"},
+         {"DEBIT", "CREDIT", "DEBIT", "DEBIT", "DEBIT", "DEBIT", "CREDIT", "DEBIT"},
+         {"Mar  1", "Mar  2", "Mar  4", "Mar  7", "Mar 11", "Mar 15", "Mar 21", "Mar 28"}},
+        {"credit-card.qif",
+         "CREDIT",
+         {"-45.90", "-129.00", "-8.50", "60.00", "-23.10"},
+         {"CREDIT", "CREDIT", "CREDIT", "DEBIT", "CREDIT"},
+         {"Mar  3", "Mar  5", "Mar  9", "Mar 17", "Mar 25"}},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        CAcctInfo account{"Demo", c.acctType, "AUD", "12345678", "062000", "B1"};
+        CQIFFile reader;
+        ASSERT_TRUE(
+            reader.OpenFile(std::filesystem::path(QIFIMPORT_SOURCE_DIR) / "samples" / c.sample));
+        ASSERT_TRUE(reader.ConvertQIFtoTSW(dir / "out.tsw", account));
+
+        const std::string output = RunOfxdump(dir / "out.tsw");
+        ASSERT_NE(output.find("ofx_proc_statement"), std::string::npos) << output;
+        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        std::vector<std::string> amounts;
+        for (const auto& a : Values(output, "Total money amount: ")) {
+            amounts.push_back(a);
+        }
+        EXPECT_EQ(amounts, c.amounts) << c.sample;
+        std::vector<std::string> types;
+        for (const auto& t : Values(output, "Transaction type: ")) {
+            types.push_back(t.substr(0, t.find(':')));
+        }
+        EXPECT_EQ(types, c.types) << c.sample;
+        const auto posted = Values(output, "Date posted: ");
+        ASSERT_EQ(posted.size(), c.days.size());
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            EXPECT_NE(posted[i].find(c.days[i]), std::string::npos) << posted[i];
+            EXPECT_NE(posted[i].find("2024"), std::string::npos) << posted[i];
+        }
+        const auto accounts = Values(output, "Account ID : ");
+        ASSERT_FALSE(accounts.empty());
+        EXPECT_NE(accounts[0].find("12345678"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace qifimport
