@@ -1,0 +1,367 @@
+#include "app/frm_convert_import.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "app/frm_splash.h"
+#include "app/layout.h"
+#include "app/main_module.h"
+#include "common/file_exists.h"
+#include "common/utf8.h"
+#include "conversion/account_list.h"
+
+namespace qifimport {
+
+namespace {
+
+const QString kSection = QStringLiteral("Folders");
+
+// Blanks (spaces only) removed from both ends.
+QString TrimSpaces(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' ')) {
+        ++first;
+    }
+    while (last > first && text[last - 1] == QLatin1Char(' ')) {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+std::filesystem::path ToPath(const QString& text) { return utf8::ToPath(text.toStdString()); }
+
+// The dialog's own icon: a statement page with an arrow into it.
+QIcon DialogIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 60, 90), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9.5, 3.5, 19, 25));
+    for (int y = 9; y <= 23; y += 4) {
+        p.drawLine(QPointF(13, y), QPointF(25, y));
+    }
+    p.setPen(QPen(QColor(20, 120, 60), 3));
+    p.drawLine(QPointF(2, 16), QPointF(12, 16));
+    p.setBrush(QColor(20, 120, 60));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({QPointF(10, 10), QPointF(17, 16), QPointF(10, 22)}));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+void FocusButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    setObjectName(QStringLiteral("frmConvertImport"));
+    // A fixed dialog: a title, a close box, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Import Bank Statement"));
+    setWindowIcon(DialogIcon());
+    setFont(layout::DialogFont(8.25));
+    setFixedSize(layout::TwipsX(*this, 6480), layout::TwipsY(*this, 4230));
+
+    const auto label = [this](const char* name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    const auto button = [this](const char* name, int index, const QString& text) {
+        auto* b = new FocusButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setProperty("index", index);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+
+    Label5 = label("Label5",
+                   QStringLiteral("This utility will convert a .QIF transaction file downloaded from "
+                                  "your financial institution online banking website into a "
+                                  "Tallystone compatible format (.TSW file) and import the "
+                                  "included transactions into an account you select:"));
+    Label5->setWordWrap(true);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout::Place(*Label5, 240, 240, 5415, 735);
+
+    Label1 = label("Label1", QStringLiteral("QIF File to Convert:"));
+    layout::Place(*Label1, 240, 1080, 2055, 255);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    layout::Place(*Text1, 240, 1320, 5175, 315);
+    Browse[0] = button("Browse", 0, QStringLiteral("&Browse"));
+    layout::Place(*Browse[0], 5520, 1320, 855, 315);
+
+    Label2 = label("Label2", QStringLiteral("Save Converted File As:"));
+    layout::Place(*Label2, 240, 1800, 1815, 255);
+    Text2 = new QLineEdit(this);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    layout::Place(*Text2, 240, 2040, 5175, 315);
+    Browse[1] = button("Browse", 1, QStringLiteral("&Browse"));
+    layout::Place(*Browse[1], 5520, 2040, 855, 315);
+
+    Label3 = label("Label3", QStringLiteral("Tallystone Account to Import into:"));
+    layout::Place(*Label3, 240, 2520, 2775, 255);
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    layout::Place(*Combo1, 240, 2760, 5175, 315);
+
+    Label4 = new LinkLabel(QStringLiteral("What if my account doesn't appear in the above list?"),
+                           this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setFont(layout::DialogFont(8.25, true));
+    QPalette linkPalette = Label4->palette();
+    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Highlight));
+    Label4->setPalette(linkPalette);
+    Label4->setCursor(Qt::PointingHandCursor);
+    layout::Place(*Label4, 240, 3135, 3855, 255);
+
+    Command[0] = button("Command", 0, QStringLiteral("OK"));
+    layout::Place(*Command[0], 1680, 3720, 975, 375);
+    Command[1] = button("Command", 1, QStringLiteral("Cancel"));
+    layout::Place(*Command[1], 2760, 3720, 975, 375);
+    Command[2] = button("Command", 2, QStringLiteral("&Help"));
+    layout::Place(*Command[2], 3840, 3720, 975, 375);
+
+    const int right = width() - layout::TwipsX(*this, 105);
+    for (QLabel* l : {Label1, Label2, Label3, static_cast<QLabel*>(Label4)}) {
+        layout::FitLabel(*l, right, height());
+    }
+    layout::FitLabel(*Label5, right, Label1->geometry().top());
+
+    // Labels take no focus; the rest follow the tab indexes.
+    for (QLabel* l : {Label1, Label2, Label3, static_cast<QLabel*>(Label4), Label5}) {
+        l->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget* order[] = {Command[0], Text1, Browse[0], Text2, Combo1, Command[1], Command[2],
+                        Browse[1]};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        connect(Browse[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { Browse_Click(i); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        connect(Command[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { Command_Click(i); });
+    }
+    connect(Label4, &LinkLabel::clicked, this, &frmConvertImport::Label4_Click);
+
+    Form_Load();
+    MainModule::MakeWindowTopmost(services_.platform, *this);
+    Command[0]->setFocus();
+}
+
+void frmConvertImport::Form_Load() {
+    const auto list = ReadAccountNames(services_.accountListFile);
+    for (const auto& name : list.names) {
+        Combo1->addItem(QString::fromStdString(name));
+    }
+    Combo1->setCurrentIndex(-1);
+    Combo1->setEditText(QString());
+    if (list.complete) {
+        sOLAccntListFile = QDir::toNativeSeparators(
+            QString::fromStdString(utf8::FromPath(services_.accountListFile)));
+    }
+}
+
+bool frmConvertImport::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        Form_Activate();
+    }
+    return QWidget::event(event);
+}
+
+void frmConvertImport::Form_Activate() { MainModule::MakeWindowTopmost(services_.platform, *this); }
+
+void frmConvertImport::Browse_Click(int index) {
+    if (index == 0) {
+        BrowseForQIFFile();
+    } else if (index == 1) {
+        BrowseForTSWFile();
+    }
+}
+
+void frmConvertImport::Command_Click(int index) {
+    if (index == 0) {
+        ConvertAndImport();
+    } else if (index == 1) {
+        close();
+    } else if (index == 2) {
+        ShowHelp();
+    }
+}
+
+void frmConvertImport::BrowseForQIFFile() {
+    const QString path = ShowQIFOpenDialog();
+    if (path.isEmpty()) {
+        return;
+    }
+    services_.platform.PumpEvents();
+    Text1->setText(path);
+    Text2->setText(GetPathStem(path) + QStringLiteral("TSW"));
+}
+
+void frmConvertImport::BrowseForTSWFile() {
+    const QString path = ShowTSWSaveDialog();
+    if (path.isEmpty()) {
+        return;
+    }
+    services_.platform.PumpEvents();
+    Text2->setText(path);
+}
+
+QString frmConvertImport::ShowQIFOpenDialog() {
+    return ShowFileDialog(QStringLiteral("QIFDir"), Text1->text(), QStringLiteral("Select QIF File"),
+                          QStringLiteral("QIF File [*.QIF]|*.QIF|All Files (*.*)|*.*"), false);
+}
+
+QString frmConvertImport::ShowTSWSaveDialog() {
+    return ShowFileDialog(QStringLiteral("TSWDir"), Text2->text(), QStringLiteral("Select TSW File"),
+                          QStringLiteral("TSW File [*.TSW]|*.TSW"), true);
+}
+
+QString frmConvertImport::ShowFileDialog(const QString& setting, const QString& compareWith,
+                                         const QString& title, const QString& filter, bool save) {
+    const QString folder = TrimSpaces(services_.settings.Read(kSection, setting));
+    if (dlgCommonDialog.fileName != TrimSpaces(compareWith)) {
+        dlgCommonDialog.fileName.clear();
+    }
+    dlgCommonDialog.title = title;
+    dlgCommonDialog.filter = filter;
+    if (dlgCommonDialog.fileName.isEmpty()) {
+        dlgCommonDialog.initialFolder =
+            folder.isEmpty() ? MainModule::GetAppFolder(services_.platform) : folder;
+    }
+    const auto chosen = services_.fileDialogs.Show(this, dlgCommonDialog, save);
+    return chosen ? *chosen : QString();
+}
+
+QString frmConvertImport::GetPathStem(const QString& path) {
+    const auto dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.left(dot + 1);
+}
+
+QString frmConvertImport::GetFolderPart(const QString& path) {
+    const auto separator = path.lastIndexOf(QDir::separator());
+    return separator < 0 ? QString() : path.left(separator + 1);
+}
+
+int frmConvertImport::Notice(const QString& text) {
+    return services_.messages.Show(text.toStdString(), style::kNotice, kMessageTitle);
+}
+
+bool frmConvertImport::ValidateInput() {
+    const QString qif = TrimSpaces(Text1->text());
+    const QString tsw = TrimSpaces(Text2->text());
+    if (!FileExists(ToPath(qif))) {
+        Notice(QStringLiteral(
+            "Please specify a valid QIF file in the 'QIF File to Convert' edit box."));
+        return false;
+    }
+    const QString extension = tsw.right(4);
+    if (tsw.size() <= 4 ||
+        (extension != QStringLiteral(".TSW") && extension != QStringLiteral(".tsw"))) {
+        Notice(QStringLiteral("Please specify a valid location and name (.TSW) for the converted "
+                              "file in the 'Save Converted File As' edit box."));
+        return false;
+    }
+    if (FileExists(ToPath(tsw))) {
+        const std::string question =
+            "You have specified a file in the 'Save Converted File As' edit box that already "
+            "exists. If you continue, this file will be overwritten.\r\n\r\n Do you wish to "
+            "continue?";
+        if (services_.messages.Show(question, style::kQuestion, kMessageTitle) == answer::kNo) {
+            return false;
+        }
+    }
+    if (TrimSpaces(Combo1->currentText()).isEmpty()) {
+        Notice(QStringLiteral("Please select a Tallystone account to import the converted "
+                              "transactions into from the 'Tallystone Account to Import into' "
+                              "drop list."));
+        return false;
+    }
+    return true;
+}
+
+void frmConvertImport::ShowHelp() {
+    services_.platform.ShowHelp(
+        this, QDir::toNativeSeparators(services_.platform.ApplicationFolder() +
+                                       QStringLiteral("/olb.chm")) +
+                  QStringLiteral("::/olb_oz_additions/task_qif_ofx_convert.htm"));
+}
+
+void frmConvertImport::Label4_Click() {
+    services_.platform.ShowHelp(
+        this, QDir::toNativeSeparators(services_.platform.ApplicationFolder() +
+                                       QStringLiteral("/olb.chm")) +
+                  QStringLiteral("::/olb_oz_additions/task_qif_ofx_convert_accounts.htm"));
+}
+
+void frmConvertImport::ConvertAndImport() {
+    if (!ValidateInput()) {
+        return;
+    }
+    Command[1]->setEnabled(false);
+    services_.platform.SetWaitPointer(true);
+    {
+        frmSplash splash(services_, *this);
+        splash.exec();
+    }
+    services_.platform.SetWaitPointer(false);
+    Command[1]->setEnabled(true);
+
+    const QString qif = TrimSpaces(Text1->text());
+    const QString tsw = TrimSpaces(Text2->text());
+    services_.settings.Write(kSection, QStringLiteral("QIFDir"), GetFolderPart(qif));
+    services_.settings.Write(kSection, QStringLiteral("TSWDir"), GetFolderPart(tsw));
+
+    const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
+    if (executable.isEmpty()) {
+        Notice(QStringLiteral("Unable to automatically import .TSW file. This is because Webdrop "
+                              "(.TSW) files are currently not associated with Tallystone on this "
+                              "computer. You can manually import your .TSW file from the "
+                              "Tallystone File menu."));
+    } else {
+        const QString shortPath = services_.platform.ShortPath(tsw);
+        if (shortPath.isEmpty()) {
+            Notice(QStringLiteral("Unable to automatically import .TSW file. You can manually "
+                                  "import your .TSW file from the Tallystone File menu."));
+        } else {
+            services_.platform.StartProgram(executable, shortPath);
+        }
+    }
+    close();
+}
+
+}  // namespace qifimport

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+#include "app/services.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace qifimport {
+
+/// A label that acts as a link: it reports a click.
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+/// A button that Enter and Return click while it has the focus, as Space does.
+class FocusButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// The "Import Bank Statement" dialog: the user names the QIF file, the TSW
+/// file to write and the account, and presses OK.
+class frmConvertImport : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmConvertImport(Services& services, QWidget* parent = nullptr);
+
+    /// The account list file, set only once the whole list was read.
+    QString sOLAccntListFile;
+
+    // The controls, by the names the run window and the tests know them by.
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    LinkLabel* Label4;
+    QLabel* Label5;
+    QLineEdit* Text1;
+    QLineEdit* Text2;
+    QComboBox* Combo1;
+    std::array<FocusButton*, 2> Browse{};
+    std::array<FocusButton*, 3> Command{};
+
+    void Browse_Click(int index);
+    void Command_Click(int index);
+    void Label4_Click();
+
+    /// Checks the inputs and shows the message of the first check that fails.
+    bool ValidateInput();
+    /// The OK action: check, convert behind the run window, remember the
+    /// folders, hand the file over, close.
+    void ConvertAndImport();
+    void ShowHelp();
+
+    /// The path up to and including its last "."; "" when it has none.
+    static QString GetPathStem(const QString& path);
+    /// The path up to and including its last separator; "" when it has none.
+    static QString GetFolderPart(const QString& path);
+
+    Services& services() { return services_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    void BrowseForQIFFile();
+    void BrowseForTSWFile();
+    QString ShowQIFOpenDialog();
+    QString ShowTSWSaveDialog();
+    QString ShowFileDialog(const QString& setting, const QString& compareWith,
+                           const QString& title, const QString& filter, bool save);
+    int Notice(const QString& text);
+
+    Services& services_;
+    FileDialogState dlgCommonDialog;
+};
+
+}  // namespace qifimport

@@ -1,0 +1,100 @@
+#include "app/frm_splash.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/frm_convert_import.h"
+#include "app/layout.h"
+#include "app/main_module.h"
+#include "app/services.h"
+#include "common/utf8.h"
+#include "conversion/account_list.h"
+#include "conversion/qif_file.h"
+#include "statement/tsw_file.h"
+
+namespace qifimport {
+
+namespace {
+
+std::filesystem::path ToPath(const QString& text) { return utf8::ToPath(text.toStdString()); }
+
+}  // namespace
+
+frmSplash::frmSplash(Services& services, frmConvertImport& dialog)
+    : QDialog(&dialog, Qt::Dialog | Qt::FramelessWindowHint), services_(services) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setModal(true);
+    setFixedSize(layout::TwipsX(*this, 4695), layout::TwipsY(*this, 615));
+
+    Picture1 = new QFrame(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFrameShape(QFrame::Box);
+    Picture1->setGeometry(rect());
+    Label1 = new QLabel(QStringLiteral("Converting QIF File........"), Picture1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(layout::DialogFont(9.75));
+    layout::Place(*Label1, 1320, 120, 2175, 255);
+
+    // Form_Load: copy the request. The paths are taken without surrounding
+    // blanks, as the dialog checked them.
+    sQIFPath = dialog.Text1->text().trimmed();
+    sTSWPath = dialog.Text2->text().trimmed();
+    sAcctName = dialog.Combo1->currentText();
+    sAcctListPath = dialog.sOLAccntListFile;
+    MainModule::MakeWindowTopmost(services_.platform, *this);
+}
+
+frmSplash::~frmSplash() = default;
+
+void frmSplash::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!ran_) {
+        ran_ = true;
+        // Runs once the window is on screen and the modal loop has started.
+        QTimer::singleShot(0, this, &frmSplash::Form_Activate);
+    }
+}
+
+void frmSplash::Form_Activate() {
+    try {
+        repaint();
+        services_.platform.PumpEvents();
+        cAcct = std::make_unique<CAcctInfo>();
+        ReadAcctInfo();
+        services_.platform.Pause(1000);
+        ConvertQIFFile();
+    } catch (...) {
+        services_.messages.Show("Conversion aborted due to error.", style::kNotice, kMessageTitle);
+    }
+    cAcct.reset();
+    done(QDialog::Accepted);
+}
+
+void frmSplash::ReadAcctInfo() {
+    if (sAcctListPath.isEmpty()) {
+        return;
+    }
+    qifimport::ReadAcctInfo(ToPath(sAcctListPath), sAcctName.toStdString(), *cAcct);
+}
+
+void frmSplash::ConvertQIFFile() {
+    Messages& messages = services_.messages;
+    CQIFFile reader([&messages] {
+        return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
+    });
+    bool ok = !sQIFPath.isEmpty() && reader.OpenFile(ToPath(sQIFPath));
+    if (ok) {
+        ok = reader.ConvertQIFtoTSW(ToPath(sTSWPath), *cAcct);
+    }
+    if (!ok && !sQIFPath.isEmpty()) {
+        messages.Show("Errors were encountered whilst attempting to convert: " +
+                          sQIFPath.toStdString() +
+                          ". Please ensure that this file is a valid QIF file.",
+                      style::kNotice, kMessageTitle);
+    }
+}
+
+}  // namespace qifimport

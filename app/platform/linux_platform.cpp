@@ -1,0 +1,87 @@
+// GIO before Qt: Qt's "signals" keyword would break GIO's headers.
+#include <gio/gio.h>
+
+#include "app/platform/linux_platform.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include "common/file_exists.h"
+#include "common/utf8.h"
+
+namespace qifimport {
+
+void LinuxPlatform::MakeWindowTopmost(QWidget& window) {
+    if (!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        // Changing the flags of a shown window hides it; show it again.
+        const bool visible = window.isVisible();
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (visible) {
+            window.show();
+        }
+    }
+    if (window.isVisible()) {
+        window.raise();
+    }
+}
+
+QString LinuxPlatform::AssociatedExecutable(const QString& extension) {
+    // The content type follows from the name alone, so no file is needed.
+    const QByteArray name = QStringLiteral("file.%1").arg(extension).toUtf8();
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(name.constData(), nullptr, 0, &uncertain);
+    if (type == nullptr) {
+        return {};
+    }
+    QString result;
+    if (!g_content_type_is_unknown(type)) {
+        if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
+            if (const char* executable = g_app_info_get_executable(app)) {
+                if (gchar* full = g_find_program_in_path(executable)) {
+                    result = QString::fromUtf8(full);
+                    g_free(full);
+                }
+            }
+            g_object_unref(app);
+        }
+    }
+    g_free(type);
+    return result;
+}
+
+QString LinuxPlatform::ShortPath(const QString& path) {
+    return FileExists(utf8::ToPath(path.toStdString())) ? path : QString();
+}
+
+bool LinuxPlatform::StartProgram(const QString& executable, const QString& argument) {
+    return QProcess::startDetached(executable, {argument});
+}
+
+void LinuxPlatform::ShowHelp(QWidget* owner, const QString& reference) {
+    const auto split = reference.indexOf(QStringLiteral("::"));
+    if (split < 0) {
+        return;
+    }
+    const QString file = reference.left(split);
+    const QString topic = reference.mid(split + 2);
+    if (!FileExists(utf8::ToPath(file.toStdString()))) {
+        return;
+    }
+    if (helpWindow_.isNull() || helpFile_ != file) {
+        auto chm = std::make_shared<ChmFile>(file);
+        if (!chm->isOpen()) {
+            return;
+        }
+        if (!helpWindow_.isNull()) {
+            helpWindow_->deleteLater();
+        }
+        helpWindow_ = new ChmHelpWindow(chm, owner);
+        helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        helpFile_ = file;
+    }
+    helpWindow_->ShowTopic(topic);
+}
+
+std::unique_ptr<Platform> MakeSystemPlatform() { return std::make_unique<LinuxPlatform>(); }
+
+}  // namespace qifimport
