@@ -19,7 +19,9 @@ namespace qifimport {
 
 namespace {
 
-std::filesystem::path ToPath(const QString& text) { return utf8::ToPath(text.toStdString()); }
+std::filesystem::path ToPath(const QString& text) {
+    return utf8::ToPath(text.toStdString());
+}
 
 }  // namespace
 
@@ -37,6 +39,7 @@ frmSplash::frmSplash(Services& services, frmConvertImport& dialog)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(layout::DialogFont(9.75));
     layout::Place(*Label1, 1320, 120, 2175, 255);
+    layout::FitLabel(*Label1, width() - layout::TwipsX(*this, 60), height());
 
     // Form_Load: copy the request. The paths are taken without surrounding
     // blanks, as the dialog checked them.
@@ -49,12 +52,23 @@ frmSplash::frmSplash(Services& services, frmConvertImport& dialog)
 
 frmSplash::~frmSplash() = default;
 
+// The run blocks the user-interface thread, so it starts only once the
+// window has been painted on screen (and the modal loop runs); should no
+// paint come, it starts all the same a moment later.
 void frmSplash::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    QTimer::singleShot(500, this, &frmSplash::StartRun);
+}
+
+void frmSplash::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QTimer::singleShot(0, this, &frmSplash::StartRun);
+}
+
+void frmSplash::StartRun() {
     if (!ran_) {
         ran_ = true;
-        // Runs once the window is on screen and the modal loop has started.
-        QTimer::singleShot(0, this, &frmSplash::Form_Activate);
+        Form_Activate();
     }
 }
 
@@ -82,18 +96,17 @@ void frmSplash::ReadAcctInfo() {
 
 void frmSplash::ConvertQIFFile() {
     Messages& messages = services_.messages;
-    CQIFFile reader([&messages] {
-        return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
-    });
+    CQIFFile reader(
+        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
     bool ok = !sQIFPath.isEmpty() && reader.OpenFile(ToPath(sQIFPath));
     if (ok) {
         ok = reader.ConvertQIFtoTSW(ToPath(sTSWPath), *cAcct);
     }
     if (!ok && !sQIFPath.isEmpty()) {
-        messages.Show("Errors were encountered whilst attempting to convert: " +
-                          sQIFPath.toStdString() +
-                          ". Please ensure that this file is a valid QIF file.",
-                      style::kNotice, kMessageTitle);
+        messages.Show(
+            "Errors were encountered whilst attempting to convert: " + sQIFPath.toStdString() +
+                ". Please ensure that this file is a valid QIF file.",
+            style::kNotice, kMessageTitle);
     }
 }
 

@@ -20,7 +20,7 @@ class frmConvertImport;
 /// conversion and closes itself. It hands no result back.
 class frmSplash : public QDialog {
     Q_OBJECT
-public:
+  public:
     /// Copies the conversion request from the dialog (Form_Load).
     frmSplash(Services& services, frmConvertImport& dialog);
     ~frmSplash() override;
@@ -28,10 +28,12 @@ public:
     QFrame* Picture1;
     QLabel* Label1;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
+    void StartRun();
     void Form_Activate();
     void ReadAcctInfo();
     void ConvertQIFFile();

@@ -18,15 +18,14 @@ ChmFile::~ChmFile() {
 
 bool ChmFile::Has(const QString& objectPath) const {
     chmUnitInfo info{};
-    return handle_ != nullptr &&
-           chm_resolve_object(handle_, objectPath.toUtf8().constData(), &info) ==
-               CHM_RESOLVE_SUCCESS;
+    return handle_ != nullptr && chm_resolve_object(handle_, objectPath.toUtf8().constData(),
+                                                    &info) == CHM_RESOLVE_SUCCESS;
 }
 
 QByteArray ChmFile::Read(const QString& objectPath) const {
     chmUnitInfo info{};
-    if (handle_ == nullptr || chm_resolve_object(handle_, objectPath.toUtf8().constData(),
-                                                 &info) != CHM_RESOLVE_SUCCESS) {
+    if (handle_ == nullptr || chm_resolve_object(handle_, objectPath.toUtf8().constData(), &info) !=
+                                  CHM_RESOLVE_SUCCESS) {
         return {};
     }
     // Topics are small; anything claiming more than 64 MB is not a topic.
@@ -34,9 +33,9 @@ QByteArray ChmFile::Read(const QString& objectPath) const {
         return {};
     }
     QByteArray bytes(static_cast<qsizetype>(info.length), '\0');
-    const LONGINT64 got = chm_retrieve_object(
-        handle_, &info, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-        static_cast<LONGINT64>(info.length));
+    const LONGINT64 got =
+        chm_retrieve_object(handle_, &info, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                            static_cast<LONGINT64>(info.length));
     if (got <= 0) {
         return {};
     }
@@ -46,8 +45,16 @@ QByteArray ChmFile::Read(const QString& objectPath) const {
 
 ChmBrowser::ChmBrowser(std::shared_ptr<ChmFile> file, QWidget* parent)
     : QTextBrowser(parent), file_(std::move(file)) {
-    setOpenLinks(true);
-    setOpenExternalLinks(true);
+    // QTextBrowser would hand every link of a scheme other than file to the
+    // desktop, ours included; links are followed here instead.
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme() == QStringLiteral("chm")) {
+            setSource(url);
+        } else {
+            QDesktopServices::openUrl(url);
+        }
+    });
 }
 
 QUrl ChmBrowser::TopicUrl(const QString& topic) {

@@ -1,4 +1,5 @@
 // GIO before Qt: Qt's "signals" keyword would break GIO's headers.
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "app/platform/linux_platform.h"
@@ -25,6 +26,40 @@ void LinuxPlatform::MakeWindowTopmost(QWidget& window) {
     }
 }
 
+namespace {
+
+// The program a desktop entry starts: the first word of its Exec line, with
+// the entry's quoting undone (GIO's own answer splits a quoted path with
+// blanks at its first blank), found on PATH when it is not a full path.
+QString ProgramOf(GAppInfo* app) {
+    std::string program;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        gchar* exec = g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(app), "Exec");
+        gchar** argv = nullptr;
+        if (exec != nullptr && g_shell_parse_argv(exec, nullptr, &argv, nullptr) &&
+            argv != nullptr && argv[0] != nullptr) {
+            program = argv[0];
+        }
+        g_strfreev(argv);
+        g_free(exec);
+    }
+    if (program.empty()) {
+        if (const char* executable = g_app_info_get_executable(app)) {
+            program = executable;
+        }
+    }
+    QString result;
+    if (!program.empty()) {
+        if (gchar* full = g_find_program_in_path(program.c_str())) {
+            result = QString::fromUtf8(full);
+            g_free(full);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 QString LinuxPlatform::AssociatedExecutable(const QString& extension) {
     // The content type follows from the name alone, so no file is needed.
     const QByteArray name = QStringLiteral("file.%1").arg(extension).toUtf8();
@@ -36,12 +71,7 @@ QString LinuxPlatform::AssociatedExecutable(const QString& extension) {
     QString result;
     if (!g_content_type_is_unknown(type)) {
         if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
-            if (const char* executable = g_app_info_get_executable(app)) {
-                if (gchar* full = g_find_program_in_path(executable)) {
-                    result = QString::fromUtf8(full);
-                    g_free(full);
-                }
-            }
+            result = ProgramOf(app);
             g_object_unref(app);
         }
     }
@@ -82,6 +112,8 @@ void LinuxPlatform::ShowHelp(QWidget* owner, const QString& reference) {
     helpWindow_->ShowTopic(topic);
 }
 
-std::unique_ptr<Platform> MakeSystemPlatform() { return std::make_unique<LinuxPlatform>(); }
+std::unique_ptr<Platform> MakeSystemPlatform() {
+    return std::make_unique<LinuxPlatform>();
+}
 
 }  // namespace qifimport

@@ -1,0 +1,394 @@
+// The import dialog and the whole OK action, clicked through its real
+// buttons, with the user and the system answered by fakes.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include "app/frm_convert_import.h"
+#include "app/frm_splash.h"
+#include "app/main_module.h"
+#include "tests/gui/gui_support.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+using testing::FakeFileDialogs;
+using testing::FakePlatform;
+using testing::MemorySettings;
+using testing::ReadFile;
+using testing::RecordingMessages;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kQif =
+    "!Type:Bank\r\nD15/03/2008\r\nT-12.50\r\nPShop\r\n^\r\nD16/03/2008\r\nT100.00\r\nPPay\r\n^\r\n";
+
+const std::string kNoQif = "Please specify a valid QIF file in the 'QIF File to Convert' edit box.";
+const std::string kNoTsw =
+    "Please specify a valid location and name (.TSW) for the converted file in the 'Save "
+    "Converted File As' edit box.";
+const std::string kOverwrite =
+    "You have specified a file in the 'Save Converted File As' edit box that already exists. If "
+    "you continue, this file will be overwritten.\r\n\r\n Do you wish to continue?";
+const std::string kNoAccount =
+    "Please select a Tallystone account to import the converted transactions into from the "
+    "'Tallystone Account to Import into' drop list.";
+const std::string kMessageA =
+    "Unable to automatically import .TSW file. This is because Webdrop (.TSW) files are currently "
+    "not associated with Tallystone on this computer. You can manually import your .TSW file from "
+    "the Tallystone File menu.";
+const std::string kMessageB =
+    "Unable to automatically import .TSW file. You can manually import your .TSW file from the "
+    "Tallystone File menu.";
+
+class Dialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFile(dir / "olacclst.dat",
+                  "Cheque Account,CHECKING,AUD,111,062000,B1\r\nVisa,CREDIT,AUD,4111,,B2\r\n");
+        WriteFile(dir / "june.qif", kQif);
+    }
+
+    frmConvertImport& Open() {
+        dialog = MainModule::Main(services);
+        return *dialog;
+    }
+    QString Path(const char* name) const { return QString::fromStdString((dir / name).string()); }
+    void Fill(const QString& qif, const QString& tsw, const QString& account) {
+        dialog->Text1->setText(qif);
+        dialog->Text2->setText(tsw);
+        dialog->Combo1->setEditText(account);
+    }
+    void ClickOk() { QTest::mouseClick(dialog->Command[0], Qt::LeftButton); }
+    // True once the dialog closed and deleted itself.
+    bool Closed() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& s : messages.shown) {
+            texts.push_back(s.text);
+        }
+        return texts;
+    }
+
+    TempDir dir;
+    RecordingMessages messages;
+    FakeFileDialogs fileDialogs;
+    MemorySettings settings;
+    FakePlatform platform;
+    Services services{messages, fileDialogs, settings, platform, dir / "olacclst.dat"};
+    QPointer<frmConvertImport> dialog;
+
+    void TearDown() override { delete dialog.data(); }
+};
+
+TEST_F(Dialog, FailedChecksShowTheirMessageAndChangeNothing) {
+    std::filesystem::create_directory(dir / "folder.TSW");
+    std::filesystem::create_directory(dir / "folder.qif");
+    struct Case {
+        QString qif, tsw, account;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Path("missing.qif"), Path("out.TSW"), "Visa", kNoQif},
+        {Path("folder.qif"), Path("out.TSW"), "Visa", kNoQif},
+        {"", Path("out.TSW"), "Visa", kNoQif},
+        {Path("june.qif"), ".TSW", "Visa", kNoTsw},
+        {Path("june.qif"), Path("out.Tsw"), "Visa", kNoTsw},
+        {Path("june.qif"), Path("out.qif"), "Visa", kNoTsw},
+        {Path("june.qif"), "", "Visa", kNoTsw},
+        // A folder named like a statement passes as a name and is no existing file.
+        {Path("folder.TSW"), Path("folder.TSW"), "", kNoQif},
+        {Path("june.qif"), Path("folder.TSW"), "", kNoAccount},
+        {"  " + Path("june.qif") + " ", Path("out.tsw"), "   ", kNoAccount},
+    };
+    for (const auto& c : cases) {
+        messages.shown.clear();
+        Open();
+        Fill(c.qif, c.tsw, c.account);
+        ClickOk();
+        ASSERT_EQ(messages.shown.size(), 1U) << c.message;
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(messages.shown[0].style, 4160);
+        EXPECT_EQ(messages.shown[0].title, "Tallystone");
+        EXPECT_EQ(dialog->Text1->text(), c.qif);
+        EXPECT_EQ(dialog->Text2->text(), c.tsw);
+        EXPECT_EQ(dialog->Combo1->currentText(), c.account);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(settings.values.isEmpty());
+        delete dialog.data();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.TSW"));
+}
+
+TEST_F(Dialog, NoToTheOverwriteQuestionConvertsNothing) {
+    WriteFile(dir / "june.TSW", "older statement");
+    Open();
+    Fill(Path("june.qif"), Path("june.TSW"), "Visa");
+    messages.answers.push_back(answer::kNo);
+    ClickOk();
+    ASSERT_EQ(messages.shown.size(), 1U);
+    EXPECT_EQ(messages.shown[0].text, kOverwrite);
+    EXPECT_EQ(messages.shown[0].style, 4100);
+    EXPECT_EQ(ReadFile(dir / "june.TSW"), "older statement");
+    EXPECT_TRUE(settings.values.isEmpty());
+    EXPECT_TRUE(platform.pauses.empty());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(Dialog, OkRunsTheWholeRoad) {
+    platform.association = "/usr/bin/tallystone";
+    Open();
+    dialog->show();
+    Fill(Path("june.qif"), Path("june.TSW"), " Visa ");
+
+    bool cancelDisabled = false;
+    platform.duringPause = [&] {
+        cancelDisabled = !dialog->Command[1]->isEnabled() && platform.waitPointer;
+    };
+    // Times how long the run window is on screen.
+    QElapsedTimer shown;
+    qint64 visibleFor = -1;
+    struct Watch : QObject {
+        QElapsedTimer* shown;
+        qint64* visibleFor;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (o->objectName() == "frmSplash") {
+                if (e->type() == QEvent::Show) {
+                    shown->start();
+                } else if (e->type() == QEvent::Hide && shown->isValid()) {
+                    *visibleFor = shown->elapsed();
+                }
+            }
+            return false;
+        }
+    } watch;
+    watch.shown = &shown;
+    watch.visibleFor = &visibleFor;
+    qApp->installEventFilter(&watch);
+    ClickOk();
+    qApp->removeEventFilter(&watch);
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    EXPECT_GE(visibleFor, 1000);
+    EXPECT_EQ(platform.pauses, std::vector<int>{1000});
+    EXPECT_TRUE(cancelDisabled);
+    EXPECT_FALSE(platform.waitPointer);
+    const std::string tsw = ReadFile(dir / "june.TSW");
+    EXPECT_EQ(tsw.rfind("OFXHEADER: 100\r\n", 0), 0U);
+    EXPECT_NE(tsw.find("<CCACCTFROM><ACCTID>4111</ACCTID></CCACCTFROM>"), std::string::npos);
+    EXPECT_NE(tsw.find("<TRNAMT>100.00</TRNAMT>"), std::string::npos);
+    const QString folder = QString::fromStdString(dir.path().string()) + "/";
+    EXPECT_EQ(settings.values.value("Folders/QIFDir"), folder);
+    EXPECT_EQ(settings.values.value("Folders/TSWDir"), folder);
+    EXPECT_EQ(platform.associationAsked, QStringList{"TSW"});
+    ASSERT_EQ(platform.started.size(), 1U);
+    EXPECT_EQ(platform.started[0].first, "/usr/bin/tallystone");
+    EXPECT_EQ(platform.started[0].second, Path("june.TSW"));
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(Dialog, WithoutAssociationMessageA) {
+    Open();
+    Fill(Path("june.qif"), Path("june.tsw"), "Cheque Account");
+    ClickOk();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA});
+    EXPECT_TRUE(std::filesystem::exists(dir / "june.tsw"));
+    EXPECT_TRUE(platform.started.empty());
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(Dialog, ConversionThatWroteNoFileGivesMessageB) {
+    platform.association = "/usr/bin/tallystone";
+    Open();
+    const QString tsw = Path("missing-folder/june.TSW");
+    Fill(Path("june.qif"), tsw, "Cheque Account");
+    ClickOk();
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Errors were encountered whilst attempting to convert: " +
+                                            Path("june.qif").toStdString() +
+                                            ". Please ensure that this file is a valid QIF file.",
+                                        kMessageB}));
+    EXPECT_TRUE(platform.started.empty());
+    EXPECT_EQ(settings.values.value("Folders/TSWDir"),
+              QString::fromStdString(dir.path().string()) + "/missing-folder/");
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(Dialog, ErrorDuringTheRunAbortsWithItsMessage) {
+    Open();
+    Fill(Path("june.qif"), Path("june.tsw"), "Visa");
+    platform.duringPause = [] { throw std::runtime_error("broken"); };
+    ClickOk();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Conversion aborted due to error.", kMessageA}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "june.tsw"));
+}
+
+TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
+    settings.values["Folders/QIFDir"] = " /remembered/qif ";
+    settings.values["Folders/TSWDir"] = "/remembered/tsw/";
+    Open();
+    const QString qif = "/home/me/Bank.2024/June.qif";
+    fileDialogs.answers = {qif, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+
+    QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);
+    EXPECT_EQ(dialog->Text1->text(), qif);
+    EXPECT_EQ(dialog->Text2->text(), "/home/me/Bank.2024/June.TSW");
+    ASSERT_EQ(fileDialogs.opened.size(), 1U);
+    const auto& first = fileDialogs.opened[0];
+    EXPECT_FALSE(first.save);
+    EXPECT_EQ(first.state.title, "Select QIF File");
+    EXPECT_EQ(first.state.filter, "QIF File [*.QIF]|*.QIF|All Files (*.*)|*.*");
+    EXPECT_EQ(first.state.fileName, "");
+    EXPECT_EQ(first.state.initialFolder, "/remembered/qif");
+
+    // Again: it opens on the file picked, in the folder it had.
+    QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);
+    EXPECT_EQ(fileDialogs.opened[1].state.fileName, qif);
+    EXPECT_EQ(fileDialogs.opened[1].state.initialFolder, "/remembered/qif");
+    EXPECT_EQ(dialog->Text1->text(), qif);  // cancelled: nothing changes
+
+    // The statement dialog holds the QIF path, which is not Text2: it opens empty.
+    QTest::mouseClick(dialog->Browse[1], Qt::LeftButton);
+    const auto& save = fileDialogs.opened[2];
+    EXPECT_TRUE(save.save);
+    EXPECT_EQ(save.state.title, "Select TSW File");
+    EXPECT_EQ(save.state.filter, "TSW File [*.TSW]|*.TSW");
+    EXPECT_EQ(save.state.fileName, "");
+    EXPECT_EQ(save.state.initialFolder, "/remembered/tsw/");
+
+    // An edited Text1 makes the QIF dialog open empty in the remembered folder.
+    dialog->Text1->setText("/elsewhere/x.qif");
+    QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);
+    EXPECT_EQ(fileDialogs.opened[3].state.fileName, "");
+    EXPECT_EQ(fileDialogs.opened[3].state.initialFolder, "/remembered/qif");
+
+    // Without a remembered folder the dialog opens in the application folder.
+    settings.values.clear();
+    QTest::mouseClick(dialog->Browse[1], Qt::LeftButton);
+    EXPECT_EQ(fileDialogs.opened[4].state.initialFolder, "/opt/qifimport/");
+}
+
+TEST_F(Dialog, BrowseForTheStatementFile) {
+    Open();
+    dialog->Text2->setText("typed.TSW");
+    fileDialogs.answers = {QString("/data/picked.tsw")};
+    QTest::mouseClick(dialog->Browse[1], Qt::LeftButton);
+    EXPECT_EQ(dialog->Text2->text(), "/data/picked.tsw");
+}
+
+TEST(PathParts, StemAndFolder) {
+    struct Case {
+        QString path, stem, folder;
+    };
+    const QString s = QDir::separator();
+    const Case cases[] = {
+        {s + "Bank" + s + "June.qif", s + "Bank" + s + "June.", s + "Bank" + s},
+        {s + "Bank.2024" + s + "June", s + "Bank.", s + "Bank.2024" + s},
+        {"June", "", ""},
+        {"June.QIF", "June.", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frmConvertImport::GetPathStem(c.path), c.stem) << c.path.toStdString();
+        EXPECT_EQ(frmConvertImport::GetFolderPart(c.path), c.folder) << c.path.toStdString();
+    }
+}
+
+TEST_F(Dialog, AccountListFillsTheDropList) {
+    struct Case {
+        std::string file;
+        QStringList names;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"Cheque Account,CHECKING,AUD,1,2,3\r\n,EMPTY,AUD,1,2,3\r\n\r\nVisa,CREDIT,AUD,4,,5\r\n",
+         {"Cheque Account", "", "Visa"},
+         true},
+        {"Cheque Account,CHECKING,AUD,1,2,3\r\nno comma\r\nVisa,CREDIT,AUD,4,,5\r\n",
+         {"Cheque Account"},
+         false},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "olacclst.dat", c.file);
+        Open();
+        QStringList names;
+        for (int i = 0; i < dialog->Combo1->count(); ++i) {
+            names << dialog->Combo1->itemText(i);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(dialog->Combo1->currentText(), "");
+        EXPECT_EQ(dialog->sOLAccntListFile.isEmpty(), !c.complete);
+        delete dialog.data();
+    }
+    std::filesystem::remove(dir / "olacclst.dat");
+    Open();
+    EXPECT_EQ(dialog->Combo1->count(), 0);
+    EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
+}
+
+TEST_F(Dialog, HelpTopics) {
+    Open();
+    QTest::mouseClick(dialog->Command[2], Qt::LeftButton);
+    QTest::mouseClick(dialog->Label4, Qt::LeftButton);
+    EXPECT_EQ(platform.help,
+              (QStringList{"/opt/qifimport/olb.chm::/olb_oz_additions/task_qif_ofx_convert.htm",
+                           "/opt/qifimport/olb.chm::/olb_oz_additions/"
+                           "task_qif_ofx_convert_accounts.htm"}));
+}
+
+TEST_F(Dialog, LayoutKeyboardAndLooks) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->Command[0]);
+    EXPECT_EQ(dialog->windowTitle(), "Import Bank Statement");
+
+    const auto px = [&](int twips) { return (twips * dialog->logicalDpiX() + 720) / 1440; };
+    EXPECT_EQ(dialog->size(), QSize(px(6480), (4230 * dialog->logicalDpiY() + 720) / 1440));
+    EXPECT_EQ(dialog->Command[0]->geometry().left(), px(1680));
+    EXPECT_EQ(dialog->Browse[1]->geometry().left(), px(5520));
+    EXPECT_EQ(dialog->Text2->geometry().width(), px(5175));
+
+    // Tab goes OK, Text1, Browse 0, Text2, Combo1, Cancel, Help, Browse 1.
+    QWidget* expected[] = {dialog->Text1,     dialog->Browse[0],  dialog->Text2,
+                           dialog->Combo1,    dialog->Command[1], dialog->Command[2],
+                           dialog->Browse[1], dialog->Command[0]};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    for (auto* b : {dialog->Command[0], dialog->Command[1], dialog->Command[2]}) {
+        EXPECT_FALSE(b->isDefault());
+        EXPECT_FALSE(b->autoDefault());
+    }
+    EXPECT_EQ(dialog->Browse[0]->text(), "&Browse");
+    EXPECT_EQ(dialog->Command[2]->text(), "&Help");
+    EXPECT_TRUE(dialog->Label4->font().underline());
+    EXPECT_EQ(dialog->Label4->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(dialog->Label4->palette().color(QPalette::WindowText),
+              dialog->palette().color(QPalette::Highlight));
+    EXPECT_TRUE(dialog->Combo1->isEditable());
+    EXPECT_GE(platform.topmostCalls, 1);
+
+    // Enter on a focused button clicks it; Escape does nothing to the dialog.
+    dialog->Command[2]->setFocus();
+    QTest::keyClick(dialog->Command[2], Qt::Key_Return);
+    EXPECT_EQ(platform.help.size(), 1);
+    QTest::keyClick(dialog->Command[2], Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+
+    QTest::mouseClick(dialog->Command[1], Qt::LeftButton);
+    EXPECT_TRUE(Closed());
+}
+
+}  // namespace
+}  // namespace qifimport

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QApplication>
+#include <QMap>
+#include <QStringList>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/services.h"
+
+namespace qifimport::testing {
+
+/// Answers the file dialog from a queue and remembers how it was opened.
+class FakeFileDialogs final : public FileDialogs {
+  public:
+    struct Opened {
+        FileDialogState state;  // as the dialog found it when it opened
+        bool save;
+    };
+
+    std::optional<QString> Show(QWidget*, FileDialogState& state, bool save) override {
+        opened.push_back({state, save});
+        std::optional<QString> next;
+        if (!answers.empty()) {
+            next = answers.front();
+            answers.pop_front();
+        }
+        if (next) {
+            state.fileName = *next;
+        }
+        return next;
+    }
+
+    std::vector<Opened> opened;
+    std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
+};
+
+/// Settings kept in memory.
+class MemorySettings final : public SettingsStore {
+  public:
+    QString Read(const QString& section, const QString& key) override {
+        return values.value(section + "/" + key);
+    }
+    void Write(const QString& section, const QString& key, const QString& value) override {
+        values[section + "/" + key] = value;
+    }
+    QMap<QString, QString> values;
+};
+
+/// The system as a test wants it: a chosen association, real short paths
+/// (the path where a file exists), and a record of what was asked.
+class FakePlatform final : public Platform {
+  public:
+    void MakeWindowTopmost(QWidget&) override { ++topmostCalls; }
+    QString AssociatedExecutable(const QString& extension) override {
+        associationAsked.push_back(extension);
+        return association;
+    }
+    QString ShortPath(const QString& path) override;
+    bool StartProgram(const QString& executable, const QString& argument) override {
+        started.push_back({executable, argument});
+        return true;
+    }
+    void ShowHelp(QWidget*, const QString& reference) override { help.push_back(reference); }
+    QString ApplicationFolder() override { return appFolder; }
+    void Pause(int milliseconds) override {
+        if (duringPause) {
+            duringPause();
+        }
+        pauses.push_back(milliseconds);
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+    void PumpEvents() override { QCoreApplication::processEvents(); }
+    void SetWaitPointer(bool wait) override { waitPointer = wait; }
+
+    QString association;
+    QString appFolder = "/opt/qifimport";
+    std::function<void()> duringPause;
+    int topmostCalls = 0;
+    bool waitPointer = false;
+    QStringList associationAsked;
+    std::vector<std::pair<QString, QString>> started;
+    QStringList help;
+    std::vector<int> pauses;
+};
+
+}  // namespace qifimport::testing
