@@ -48,6 +48,7 @@ ChmBrowser::ChmBrowser(std::shared_ptr<ChmFile> file, QWidget* parent)
     // QTextBrowser would hand every link of a scheme other than file to the
     // desktop, ours included; links are followed here instead.
     setOpenLinks(false);
+    document()->setDocumentMargin(12);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() == QStringLiteral("chm")) {
             setSource(url);

@@ -107,6 +107,11 @@ void LinuxPlatform::ShowHelp(QWidget* owner, const QString& reference) {
         }
         helpWindow_ = new ChmHelpWindow(chm, owner);
         helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // The import dialog stays above other windows; its help must not
+        // open underneath it.
+        if (owner != nullptr && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            helpWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        }
         helpFile_ = file;
     }
     helpWindow_->ShowTopic(topic);

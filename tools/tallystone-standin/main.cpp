@@ -1,0 +1,110 @@
+// tallystone-standin: the least of the accounting product that the import
+// utility needs on a Linux desktop. It writes the account list, registers
+// itself as the program for .tsw files, and imports a statement file into
+// its journal.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "conversion/account_list.h"
+#include "tools/tallystone-standin/standin.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tallystone-standin FILE.tsw\n"
+    "       tallystone-standin --write-account-list [FILE]\n"
+    "       tallystone-standin --register | --unregister\n"
+    "\n"
+    "Imports a TSW statement file into the demo accounts' journal\n"
+    "(%s), writes the account list\n"
+    "the import utility reads (default %s), or registers this\n"
+    "program as the one for .tsw files for the current user.\n";
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// Tells the user: in a small window where there is a display, on the
+// terminal otherwise.
+int Tell(int argc, char** argv, const std::string& text, bool failure) {
+    if (HasDisplay()) {
+        QApplication app(argc, argv);
+        QMessageBox box(failure ? QMessageBox::Warning : QMessageBox::Information,
+                        QStringLiteral("Tallystone"), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        box.exec();
+    } else {
+        (failure ? std::cerr : std::cout) << text << '\n';
+    }
+    return failure ? 1 : 0;
+}
+
+std::string Plural(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " transaction" : " transactions");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const std::string first = argc > 1 ? argv[1] : "";
+    std::string error;
+    if (argc < 2 || first == "-h" || first == "--help") {
+        std::printf(kUsage, standin::JournalPath(standin::UserDataFolder()).c_str(),
+                    qifimport::DefaultAccountListPath().c_str());
+        return argc < 2 ? 2 : 0;
+    }
+    if (first == "--write-account-list" && argc <= 3) {
+        const fs::path file = argc == 3 ? fs::path(argv[2]) : qifimport::DefaultAccountListPath();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << standin::AccountListText();
+        out.close();
+        if (out.fail()) {
+            std::cerr << "tallystone-standin: cannot write " << file.string() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if ((first == "--register" || first == "--unregister") && argc == 2) {
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        const bool ok = first == "--register"
+                            ? standin::Register(ec ? fs::absolute(argv[0]) : self,
+                                                standin::UserDataFolder(),
+                                                standin::UserConfigFolder(), error)
+                            : standin::Unregister(standin::UserDataFolder(),
+                                                  standin::UserConfigFolder(), error);
+        if (!ok) {
+            std::cerr << "tallystone-standin: " << error << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (argc != 2 || first.rfind("--", 0) == 0) {
+        std::fprintf(stderr, kUsage, standin::JournalPath(standin::UserDataFolder()).c_str(),
+                     qifimport::DefaultAccountListPath().c_str());
+        return 2;
+    }
+
+    const fs::path file = first;
+    const standin::Statement statement = standin::ReadStatement(file);
+    if (!statement.error.empty()) {
+        return Tell(argc, argv, "Nothing was imported. " + statement.error, true);
+    }
+    if (!standin::AppendToJournal(standin::JournalPath(standin::UserDataFolder()), statement,
+                                  fs::absolute(file), error)) {
+        return Tell(argc, argv, "Nothing was imported. " + error, true);
+    }
+    return Tell(argc, argv,
+                "Imported " + Plural(statement.transactions.size()) + " into " +
+                    statement.account->name + " from " + file.filename().string() + ".",
+                false);
+}
