@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# End to end on a real X display: qifimport, filled in through the keyboard,
+# converts a QIF file and hands the statement to the stand-in for the
+# accounting product, registered for .tsw files in temporary XDG folders.
+# The stand-in's journal must then hold the file's transactions, in order.
+#
+#     e2e_test.sh QIFIMPORT STANDIN SAMPLE.qif
+set -euo pipefail
+
+qifimport=$1
+standin=$2
+sample=$3
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  pkill -f -- "$work" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "e2e: $*" >&2
+  for id in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    echo "e2e: window on screen: $(xdotool getwindowname "$id" 2>/dev/null)" >&2
+  done
+  [ -f "$work/qifimport.log" ] && sed 's/^/e2e: qifimport: /' "$work/qifimport.log" >&2
+  exit 1
+}
+
+mkdir -p "$work/data" "$work/config" "$work/tmp" "$work/home" "$work/run" "$work/My Bank"
+chmod 700 "$work/run"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$standin" --register || fail "the stand-in could not register"
+"$standin" --write-account-list || fail "the stand-in could not write the account list"
+
+qif="$work/My Bank/June.qif"
+tsw="$work/My Bank/June.tsw"
+journal="$XDG_DATA_HOME/tallystone-standin/journal.txt"
+cp "$sample" "$qif"
+
+# The id of the first window with this name, once there is one.
+window() {
+  for _ in $(seq 1 150); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+lines() { if [ -f "$journal" ]; then wc -l <"$journal"; else echo 0; fi; }
+
+wait_for_lines() {
+  for _ in $(seq 1 150); do [ "$(lines)" -ge "$1" ] && return 0; sleep 0.1; done
+  fail "the journal has $(lines) lines, not $1"
+}
+
+# One run of the dialog: QIF file, statement file, account, OK.
+run_dialog() {
+  "$qifimport" >"$work/qifimport.log" 2>&1 &
+  pid=$!
+  dialog=$(window "Import Bank Statement") || fail "no Import Bank Statement window"
+  # Give the new window a moment to take the keyboard focus it was given.
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.5
+  xdotool key Tab                      # from OK to the QIF file
+  xdotool type --delay 10 "$qif"
+  xdotool key Tab Tab                  # past Browse to the statement file
+  xdotool type --delay 10 "$tsw"
+  xdotool key Tab                      # the account
+  xdotool type --delay 10 "Cheque Account"
+  xdotool key Tab Tab Tab Tab Return   # Cancel, Help, Browse, OK
+}
+
+wait_exit() {
+  for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  fail "qifimport did not end"
+}
+
+close_standin() {
+  pkill -f -- "$tsw" 2>/dev/null || true
+}
+
+# First run: a new statement file.
+run_dialog
+wait_exit
+wait_for_lines 8
+close_standin
+
+expected=$(printf '%s\n' -1250.00 3412.56 -86.40 -19.99 -1000.00 -142.15 12.75 -54.30)
+[ "$(cut -f3 "$journal")" = "$expected" ] || fail "wrong amounts: $(cut -f3 "$journal" | tr '\n' ' ')"
+[ "$(cut -f1 "$journal" | sort -u)" = "Cheque Account" ] || fail "wrong account"
+[ "$(cut -f5 "$journal" | tr '\n' ' ')" = "0 1 2 3 4 5 6 7 " ] || fail "wrong FITIDs"
+[ "$(cut -f8 "$journal" | sort -u)" = "$tsw" ] || fail "wrong source file"
+[ "$(head -n1 "$journal" | cut -f2,4,6,7)" = "$(printf '20240301\tDEBIT\tRiverside Property Management\tRent March')" ] \
+  || fail "wrong first line: $(head -n1 "$journal")"
+
+# Second run: the statement file exists; Yes to the question replaces it.
+run_dialog
+question=$(window "Tallystone") || fail "no question about the existing file"
+xdotool windowfocus --sync "$question"
+sleep 0.2
+xdotool key Return
+wait_exit
+wait_for_lines 16
+close_standin
+[ "$(tail -n 8 "$journal" | cut -f3)" = "$expected" ] || fail "the second import differs"
+
+"$standin" --unregister || fail "the stand-in could not unregister"
+echo "e2e: 2 passed, 0 failed"
