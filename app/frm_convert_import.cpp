@@ -36,7 +36,9 @@ QString TrimSpaces(const QString& text) {
     return text.mid(first, last - first);
 }
 
-std::filesystem::path ToPath(const QString& text) { return utf8::ToPath(text.toStdString()); }
+std::filesystem::path ToPath(const QString& text) {
+    return utf8::ToPath(text.toStdString());
+}
 
 // The dialog's own icon: a statement page with an arrow into it.
 QIcon DialogIcon() {
@@ -101,11 +103,12 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
         return b;
     };
 
-    Label5 = label("Label5",
-                   QStringLiteral("This utility will convert a .QIF transaction file downloaded from "
-                                  "your financial institution online banking website into a "
-                                  "Tallystone compatible format (.TSW file) and import the "
-                                  "included transactions into an account you select:"));
+    Label5 =
+        label("Label5",
+              QStringLiteral("This utility will convert a .QIF transaction file downloaded from "
+                             "your financial institution online banking website into a "
+                             "Tallystone compatible format (.TSW file) and import the "
+                             "included transactions into an account you select:"));
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout::Place(*Label5, 240, 240, 5415, 735);
@@ -134,8 +137,8 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     layout::Place(*Combo1, 240, 2760, 5175, 315);
 
-    Label4 = new LinkLabel(QStringLiteral("What if my account doesn't appear in the above list?"),
-                           this);
+    Label4 =
+        new LinkLabel(QStringLiteral("What if my account doesn't appear in the above list?"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setFont(layout::DialogFont(8.25, true));
     QPalette linkPalette = Label4->palette();
@@ -161,8 +164,8 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
     for (QLabel* l : {Label1, Label2, Label3, static_cast<QLabel*>(Label4), Label5}) {
         l->setFocusPolicy(Qt::NoFocus);
     }
-    QWidget* order[] = {Command[0], Text1, Browse[0], Text2, Combo1, Command[1], Command[2],
-                        Browse[1]};
+    QWidget* order[] = {Command[0], Text1,      Browse[0],  Text2,
+                        Combo1,     Command[1], Command[2], Browse[1]};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -202,7 +205,9 @@ bool frmConvertImport::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void frmConvertImport::Form_Activate() { MainModule::MakeWindowTopmost(services_.platform, *this); }
+void frmConvertImport::Form_Activate() {
+    MainModule::MakeWindowTopmost(services_.platform, *this);
+}
 
 void frmConvertImport::Browse_Click(int index) {
     if (index == 0) {
@@ -242,12 +247,14 @@ void frmConvertImport::BrowseForTSWFile() {
 }
 
 QString frmConvertImport::ShowQIFOpenDialog() {
-    return ShowFileDialog(QStringLiteral("QIFDir"), Text1->text(), QStringLiteral("Select QIF File"),
+    return ShowFileDialog(QStringLiteral("QIFDir"), Text1->text(),
+                          QStringLiteral("Select QIF File"),
                           QStringLiteral("QIF File [*.QIF]|*.QIF|All Files (*.*)|*.*"), false);
 }
 
 QString frmConvertImport::ShowTSWSaveDialog() {
-    return ShowFileDialog(QStringLiteral("TSWDir"), Text2->text(), QStringLiteral("Select TSW File"),
+    return ShowFileDialog(QStringLiteral("TSWDir"), Text2->text(),
+                          QStringLiteral("Select TSW File"),
                           QStringLiteral("TSW File [*.TSW]|*.TSW"), true);
 }
 
@@ -292,8 +299,9 @@ bool frmConvertImport::ValidateInput() {
     const QString extension = tsw.right(4);
     if (tsw.size() <= 4 ||
         (extension != QStringLiteral(".TSW") && extension != QStringLiteral(".tsw"))) {
-        Notice(QStringLiteral("Please specify a valid location and name (.TSW) for the converted "
-                              "file in the 'Save Converted File As' edit box."));
+        Notice(
+            QStringLiteral("Please specify a valid location and name (.TSW) for the converted "
+                           "file in the 'Save Converted File As' edit box."));
         return false;
     }
     if (FileExists(ToPath(tsw))) {
@@ -306,19 +314,20 @@ bool frmConvertImport::ValidateInput() {
         }
     }
     if (TrimSpaces(Combo1->currentText()).isEmpty()) {
-        Notice(QStringLiteral("Please select a Tallystone account to import the converted "
-                              "transactions into from the 'Tallystone Account to Import into' "
-                              "drop list."));
+        Notice(
+            QStringLiteral("Please select a Tallystone account to import the converted "
+                           "transactions into from the 'Tallystone Account to Import into' "
+                           "drop list."));
         return false;
     }
     return true;
 }
 
 void frmConvertImport::ShowHelp() {
-    services_.platform.ShowHelp(
-        this, QDir::toNativeSeparators(services_.platform.ApplicationFolder() +
-                                       QStringLiteral("/olb.chm")) +
-                  QStringLiteral("::/olb_oz_additions/task_qif_ofx_convert.htm"));
+    services_.platform.ShowHelp(this,
+                                QDir::toNativeSeparators(services_.platform.ApplicationFolder() +
+                                                         QStringLiteral("/olb.chm")) +
+                                    QStringLiteral("::/olb_oz_additions/task_qif_ofx_convert.htm"));
 }
 
 void frmConvertImport::Label4_Click() {
@@ -348,15 +357,17 @@ void frmConvertImport::ConvertAndImport() {
 
     const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
     if (executable.isEmpty()) {
-        Notice(QStringLiteral("Unable to automatically import .TSW file. This is because Webdrop "
-                              "(.TSW) files are currently not associated with Tallystone on this "
-                              "computer. You can manually import your .TSW file from the "
-                              "Tallystone File menu."));
+        Notice(
+            QStringLiteral("Unable to automatically import .TSW file. This is because Webdrop "
+                           "(.TSW) files are currently not associated with Tallystone on this "
+                           "computer. You can manually import your .TSW file from the "
+                           "Tallystone File menu."));
     } else {
         const QString shortPath = services_.platform.ShortPath(tsw);
         if (shortPath.isEmpty()) {
-            Notice(QStringLiteral("Unable to automatically import .TSW file. You can manually "
-                                  "import your .TSW file from the Tallystone File menu."));
+            Notice(
+                QStringLiteral("Unable to automatically import .TSW file. You can manually "
+                               "import your .TSW file from the Tallystone File menu."));
         } else {
             services_.platform.StartProgram(executable, shortPath);
         }

@@ -17,22 +17,22 @@ namespace qifimport {
 /// A label that acts as a link: it reports a click.
 class LinkLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 /// A button that Enter and Return click while it has the focus, as Space does.
 class FocusButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     using QPushButton::QPushButton;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
@@ -40,7 +40,7 @@ protected:
 /// file to write and the account, and presses OK.
 class frmConvertImport : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frmConvertImport(Services& services, QWidget* parent = nullptr);
 
     /// The account list file, set only once the whole list was read.
@@ -76,18 +76,18 @@ public:
 
     Services& services() { return services_; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     void Form_Load();
     void Form_Activate();
     void BrowseForQIFFile();
     void BrowseForTSWFile();
     QString ShowQIFOpenDialog();
     QString ShowTSWSaveDialog();
-    QString ShowFileDialog(const QString& setting, const QString& compareWith,
-                           const QString& title, const QString& filter, bool save);
+    QString ShowFileDialog(const QString& setting, const QString& compareWith, const QString& title,
+                           const QString& filter, bool save);
     int Notice(const QString& text);
 
     Services& services_;

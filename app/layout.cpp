@@ -17,9 +17,13 @@ int ToPixels(int twips, int dpi) {
 
 }  // namespace
 
-int TwipsX(const QWidget& widget, int twips) { return ToPixels(twips, widget.logicalDpiX()); }
+int TwipsX(const QWidget& widget, int twips) {
+    return ToPixels(twips, widget.logicalDpiX());
+}
 
-int TwipsY(const QWidget& widget, int twips) { return ToPixels(twips, widget.logicalDpiY()); }
+int TwipsY(const QWidget& widget, int twips) {
+    return ToPixels(twips, widget.logicalDpiY());
+}
 
 void Place(QWidget& widget, int left, int top, int width, int height) {
     widget.setGeometry(TwipsX(widget, left), TwipsY(widget, top), TwipsX(widget, width),
@@ -30,7 +34,8 @@ void FitLabel(QWidget& label, int maxRight, int maxBottom) {
     QRect r = label.geometry();
     const QSize hint = label.sizeHint();
     if (label.hasHeightForWidth()) {
-        r.setHeight(std::max(r.height(), std::min(label.heightForWidth(r.width()), maxBottom - r.top())));
+        r.setHeight(
+            std::max(r.height(), std::min(label.heightForWidth(r.width()), maxBottom - r.top())));
     } else {
         r.setWidth(std::max(r.width(), std::min(hint.width(), maxRight - r.left())));
     }

@@ -15,7 +15,9 @@ frmConvertImport* Main(Services& services) {
     return dialog;
 }
 
-void MakeWindowTopmost(Platform& platform, QWidget& window) { platform.MakeWindowTopmost(window); }
+void MakeWindowTopmost(Platform& platform, QWidget& window) {
+    platform.MakeWindowTopmost(window);
+}
 
 QString GetAssociatedExecutable(Platform& platform, const QString& extension) {
     return platform.AssociatedExecutable(extension).trimmed();

@@ -24,7 +24,7 @@ struct FileDialogState {
 
 /// The seam for the common file dialog.
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
     /// Shows the open (or save) dialog for `state` and returns the chosen
     /// path, or nullopt when the user cancelled. A chosen path also becomes
@@ -34,7 +34,7 @@ public:
 
 /// The per-user settings store, one section of string values.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     /// The value, or "" when there is none.
     virtual QString Read(const QString& section, const QString& key) = 0;
@@ -44,7 +44,7 @@ public:
 /// Everything of the operating system the windows need beyond messages,
 /// file dialogs and settings.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     /// Keeps the window above every window that is not topmost itself,
     /// without moving or resizing it.

@@ -11,7 +11,7 @@ namespace qifimport {
 
 /// A compiled help file (.chm) read with chmlib.
 class ChmFile {
-public:
+  public:
     /// Opens the file; isOpen() tells whether that worked.
     explicit ChmFile(const QString& path);
     ~ChmFile();
@@ -23,7 +23,7 @@ public:
     QByteArray Read(const QString& objectPath) const;
     bool Has(const QString& objectPath) const;
 
-private:
+  private:
     chmFile* handle_ = nullptr;
 };
 
@@ -31,27 +31,27 @@ private:
 /// pictures and style sheets they use) are read from the same file.
 class ChmBrowser : public QTextBrowser {
     Q_OBJECT
-public:
+  public:
     ChmBrowser(std::shared_ptr<ChmFile> file, QWidget* parent);
     QVariant loadResource(int type, const QUrl& name) override;
 
     /// The URL of a topic ("/olb_oz_additions/topic.htm") inside the file.
     static QUrl TopicUrl(const QString& topic);
 
-private:
+  private:
     std::shared_ptr<ChmFile> file_;
 };
 
 /// The help window: one help file, one topic at a time.
 class ChmHelpWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     ChmHelpWindow(std::shared_ptr<ChmFile> file, QWidget* parent = nullptr);
     /// Shows the topic; false (and nothing shown) when the file lacks it.
     bool ShowTopic(const QString& topic);
     ChmBrowser* browser() const { return browser_; }
 
-private:
+  private:
     std::shared_ptr<ChmFile> file_;
     ChmBrowser* browser_;
 };

@@ -11,7 +11,7 @@ namespace qifimport {
 /// and mimeapps.list, as the desktops use them), chmlib and a Qt window for
 /// help, a stay-on-top hint for topmost windows.
 class LinuxPlatform final : public QtPlatformBase {
-public:
+  public:
     void MakeWindowTopmost(QWidget& window) override;
     QString AssociatedExecutable(const QString& extension) override;
     QString ShortPath(const QString& path) override;
@@ -21,7 +21,7 @@ public:
     /// The help window last shown, if it is still open.
     ChmHelpWindow* helpWindow() const { return helpWindow_; }
 
-private:
+  private:
     QPointer<ChmHelpWindow> helpWindow_;
     QString helpFile_;
 };

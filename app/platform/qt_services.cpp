@@ -106,7 +106,9 @@ void QtPlatformBase::Pause(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
-void QtPlatformBase::PumpEvents() { QCoreApplication::processEvents(); }
+void QtPlatformBase::PumpEvents() {
+    QCoreApplication::processEvents();
+}
 
 void QtPlatformBase::SetWaitPointer(bool wait) {
     if (wait) {

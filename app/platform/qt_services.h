@@ -12,14 +12,14 @@ namespace qifimport {
 /// default; otherwise OK); 4096 keeps the box above every window. Every box
 /// is modal to the whole program.
 class QtMessages final : public Messages {
-public:
+  public:
     int Show(const std::string& text, int styleValue, const std::string& title) override;
 };
 
 /// Qt's own file dialog (it works the same on every desktop and under Xvfb).
 /// Patterns match names in either letter case.
 class QtFileDialogs final : public FileDialogs {
-public:
+  public:
     std::optional<QString> Show(QWidget* owner, FileDialogState& state, bool save) override;
 
     /// "QIF File [*.QIF]|*.QIF|All Files (*.*)|*.*" as Qt name filters.
@@ -29,18 +29,18 @@ public:
 /// The per-user settings store of the program, by its executable's name:
 /// the registry on Windows, ~/.config on Linux.
 class QSettingsStore final : public SettingsStore {
-public:
+  public:
     explicit QSettingsStore(QString application);
     QString Read(const QString& section, const QString& key) override;
     void Write(const QString& section, const QString& key, const QString& value) override;
 
-private:
+  private:
     QString application_;
 };
 
 /// The parts of the platform that Qt gives alike everywhere.
 class QtPlatformBase : public Platform {
-public:
+  public:
     QString ApplicationFolder() override;
     void Pause(int milliseconds) override;
     void PumpEvents() override;

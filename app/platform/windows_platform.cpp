@@ -2,8 +2,8 @@
 // and HTML Help. Compiled only there.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <shlwapi.h>
+#include <windows.h>
 
 #include <QDir>
 #include <QWidget>
@@ -18,7 +18,7 @@ namespace qifimport {
 namespace {
 
 class WindowsPlatform final : public QtPlatformBase {
-public:
+  public:
     void MakeWindowTopmost(QWidget& window) override {
         SetWindowPos(reinterpret_cast<HWND>(window.winId()), HWND_TOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE);
@@ -33,8 +33,8 @@ public:
             return {};
         }
         std::wstring buffer(size, L'\0');
-        if (FAILED(AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE,
-                                     dotted.c_str(), L"open", buffer.data(), &size))) {
+        if (FAILED(AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, dotted.c_str(),
+                                     L"open", buffer.data(), &size))) {
             return {};
         }
         buffer.resize(wcsnlen(buffer.c_str(), buffer.size()));
@@ -99,6 +99,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Platform> MakeSystemPlatform() { return std::make_unique<WindowsPlatform>(); }
+std::unique_ptr<Platform> MakeSystemPlatform() {
+    return std::make_unique<WindowsPlatform>();
+}
 
 }  // namespace qifimport

@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
     if ((first == "--register" || first == "--unregister") && argc == 2) {
         std::error_code ec;
         const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        const bool ok = first == "--register"
-                            ? standin::Register(ec ? fs::absolute(argv[0]) : self,
-                                                standin::UserDataFolder(),
-                                                standin::UserConfigFolder(), error)
-                            : standin::Unregister(standin::UserDataFolder(),
-                                                  standin::UserConfigFolder(), error);
+        const bool ok =
+            first == "--register"
+                ? standin::Register(ec ? fs::absolute(argv[0]) : self, standin::UserDataFolder(),
+                                    standin::UserConfigFolder(), error)
+                : standin::Unregister(standin::UserDataFolder(), standin::UserConfigFolder(),
+                                      error);
         if (!ok) {
             std::cerr << "tallystone-standin: " << error << '\n';
             return 1;

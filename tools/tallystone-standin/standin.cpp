@@ -20,7 +20,9 @@ constexpr std::string_view kHeader =
     "OFXHEADER: 100\r\nDATA: OFXSGML\r\nVERSION: 102\r\nSECURITY: NONE\r\nENCODING: USASCII\r\n"
     "CHARSET: 1252\r\nCOMPRESSION: NONE\r\nOLDFILEUID: NONE\r\nNEWFILEUID: NONE\r\n";
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 xmlNode* Child(xmlNode* parent, const char* name) {
     if (parent == nullptr) {
@@ -127,10 +129,10 @@ using KeyFile = std::unique_ptr<GKeyFile, decltype(&g_key_file_free)>;
 
 KeyFile LoadKeyFile(const fs::path& file) {
     KeyFile keys(g_key_file_new(), &g_key_file_free);
-    g_key_file_load_from_file(keys.get(), file.c_str(),
-                              static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS |
-                                                         G_KEY_FILE_KEEP_TRANSLATIONS),
-                              nullptr);
+    g_key_file_load_from_file(
+        keys.get(), file.c_str(),
+        static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+        nullptr);
     return keys;
 }
 
@@ -180,20 +182,21 @@ Statement ReadStatement(const fs::path& file) {
         return statement;
     }
     if (bytes.compare(0, kHeader.size(), kHeader) != 0) {
-        statement.error = file.string() + " is not a statement file: it does not begin with the "
-                                          "OFX 1.02 header.";
+        statement.error = file.string() +
+                          " is not a statement file: it does not begin with the "
+                          "OFX 1.02 header.";
         return statement;
     }
     const std::string_view body = std::string_view(bytes).substr(kHeader.size());
-    xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr,
-                                  "windows-1252",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc =
+        xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, "windows-1252",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc == nullptr) {
         const xmlError* e = xmlGetLastError();
-        statement.error = "The statement in " + file.string() + " cannot be read" +
-                          (e != nullptr && e->message != nullptr
-                               ? std::string(": ") + OneLine(e->message)
-                               : std::string("."));
+        statement.error =
+            "The statement in " + file.string() + " cannot be read" +
+            (e != nullptr && e->message != nullptr ? std::string(": ") + OneLine(e->message)
+                                                   : std::string("."));
         return statement;
     }
     xmlNode* root = xmlDocGetRootElement(doc);
@@ -245,9 +248,13 @@ Statement ReadStatement(const fs::path& file) {
     return statement;
 }
 
-fs::path UserDataFolder() { return g_get_user_data_dir(); }
+fs::path UserDataFolder() {
+    return g_get_user_data_dir();
+}
 
-fs::path UserConfigFolder() { return g_get_user_config_dir(); }
+fs::path UserConfigFolder() {
+    return g_get_user_config_dir();
+}
 
 fs::path JournalPath(const fs::path& dataFolder) {
     return dataFolder / "tallystone-standin" / "journal.txt";
@@ -278,7 +285,9 @@ bool Register(const fs::path& executable, const fs::path& dataFolder, const fs::
     const std::string mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + std::string(kMimeType) + "\">\n"
+        "  <mime-type type=\"" +
+        std::string(kMimeType) +
+        "\">\n"
         "    <comment>Tallystone statement file</comment>\n"
         "    <glob pattern=\"*.tsw\"/>\n"
         "  </mime-type>\n"
@@ -287,11 +296,12 @@ bool Register(const fs::path& executable, const fs::path& dataFolder, const fs::
         !Run({"update-mime-database", (dataFolder / "mime").string()}, error)) {
         return false;
     }
-    const std::string desktop = "[Desktop Entry]\nType=Application\nName=Tallystone (stand-in)\n"
-                                "Comment=Imports TSW statement files into the demo accounts\n"
-                                "Exec=" + DesktopQuote(fs::absolute(executable).string()) +
-                                " %f\nMimeType=" + std::string(kMimeType) +
-                                ";\nNoDisplay=true\nTerminal=false\n";
+    const std::string desktop =
+        "[Desktop Entry]\nType=Application\nName=Tallystone (stand-in)\n"
+        "Comment=Imports TSW statement files into the demo accounts\n"
+        "Exec=" +
+        DesktopQuote(fs::absolute(executable).string()) +
+        " %f\nMimeType=" + std::string(kMimeType) + ";\nNoDisplay=true\nTerminal=false\n";
     if (!WriteText(dataFolder / "applications" / kDesktopFile, desktop, error)) {
         return false;
     }
