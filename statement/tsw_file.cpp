@@ -92,17 +92,25 @@ bool CTSWFile::CreateFile(const std::filesystem::path& sTSWFilePath) {
     return true;
 }
 
-void CTSWFile::Append(const std::string& parent, const char* name) {
-    cXMLDoc.InsertNode(parent, name);
+bool CTSWFile::Check(bool written) {
+    if (loaded_ && !written) {
+        incomplete_ = true;
+    }
+    return written;
 }
 
-void CTSWFile::Append(const std::string& parent, const char* name, std::string_view text) {
-    cXMLDoc.InsertNode(parent, name, StatementText(text));
+bool CTSWFile::Append(const std::string& parent, const char* name) {
+    return Check(cXMLDoc.InsertNode(parent, name));
+}
+
+bool CTSWFile::Append(const std::string& parent, const char* name, std::string_view text) {
+    return Check(cXMLDoc.InsertNode(parent, name, StatementText(text)));
 }
 
 bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
     cXMLDoc.Initialize(CDoXML::pavBestAvailable);
     const bool loaded = cXMLDoc.OpenFromFile(sFilePath, true);
+    loaded_ = loaded;
 
     const std::string signon = "/OFX/SIGNONMSGSRSV1";
     const std::string sonrs = signon + "/SONRS";
@@ -156,7 +164,7 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
     const std::string checkNum = LastCharacters(StatementText(cTxn.sNum()), kCheckNumLimit);
 
     const std::string list = MessageSetPath(AcctData) + "/BANKTRANLIST";
-    const bool appended = cXMLDoc.InsertNode(list, "STMTTRN");
+    const bool appended = Check(cXMLDoc.InsertNode(list, "STMTTRN"));
 
     const bool negative = !cTxn.sAmount().empty() && cTxn.sAmount().front() == '-';
     const bool credit = IsCreditCard(AcctData);
@@ -164,15 +172,15 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
 
     const std::string fitid = std::to_string(lTxnCount);
     const std::string item = list + "/STMTTRN[" + fitid + "]";
-    cXMLDoc.InsertNode(item, "TRNTYPE", type);
-    cXMLDoc.InsertNode(item, "DTPOSTED", StatementText(cTxn.sDate()));
-    cXMLDoc.InsertNode(item, "TRNAMT", StatementText(cTxn.sAmount()));
-    cXMLDoc.InsertNode(item, "FITID", fitid);
+    Check(cXMLDoc.InsertNode(item, "TRNTYPE", type));
+    Check(cXMLDoc.InsertNode(item, "DTPOSTED", StatementText(cTxn.sDate())));
+    Check(cXMLDoc.InsertNode(item, "TRNAMT", StatementText(cTxn.sAmount())));
+    Check(cXMLDoc.InsertNode(item, "FITID", fitid));
     if (!checkNum.empty()) {
-        cXMLDoc.InsertNode(item, "CHECKNUM", checkNum);
+        Check(cXMLDoc.InsertNode(item, "CHECKNUM", checkNum));
     }
-    cXMLDoc.InsertNode(item, "NAME", name);
-    cXMLDoc.InsertNode(item, "MEMO", StatementText(cTxn.sMemo()));
+    Check(cXMLDoc.InsertNode(item, "NAME", name));
+    Check(cXMLDoc.InsertNode(item, "MEMO", StatementText(cTxn.sMemo())));
 
     if (lTxnCount == std::numeric_limits<std::int32_t>::max()) {
         throw std::overflow_error("Too many transactions for one statement.");
@@ -184,8 +192,8 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
 void CTSWFile::InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
                                       const std::string& sEndDate) {
     const std::string list = MessageSetPath(AcctData) + "/BANKTRANLIST";
-    cXMLDoc.WriteNode(list + "/DTSTART", StatementText(sStartDate));
-    cXMLDoc.WriteNode(list + "/DTEND", StatementText(sEndDate));
+    Check(cXMLDoc.WriteNode(list + "/DTSTART", StatementText(sStartDate)));
+    Check(cXMLDoc.WriteNode(list + "/DTEND", StatementText(sEndDate)));
 }
 
 void CTSWFile::InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) {
@@ -198,7 +206,7 @@ void CTSWFile::InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEn
 bool CTSWFile::SaveFile() {
     const bool saved = !sFilePath.empty() && cXMLDoc.Save(sFilePath);
     WriteOFXHeader();
-    return saved;
+    return saved && !incomplete_;
 }
 
 bool CTSWFile::WriteOFXHeader() {

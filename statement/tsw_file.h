@@ -48,6 +48,8 @@ class CTSWFile final : public StatementWriter {
     void InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
                                 const std::string& sEndDate) override;
     void InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) override;
+    /// False also when an element of the statement could not be written
+    /// (the statement would be incomplete).
     bool SaveFile() override;
 
     /// The date of today as yyyymmdd, local time.
@@ -55,13 +57,17 @@ class CTSWFile final : public StatementWriter {
 
   private:
     bool WriteOFXHeader();
-    void Append(const std::string& parent, const char* name);
-    void Append(const std::string& parent, const char* name, std::string_view text);
+    bool Append(const std::string& parent, const char* name);
+    bool Append(const std::string& parent, const char* name, std::string_view text);
+    // Notes an element that could not be written into a loaded statement.
+    bool Check(bool written);
 
     std::filesystem::path sFilePath;
     CDoXML cXMLDoc;
     std::int32_t lTxnCount = 0;
     std::function<std::string()> today_;
+    bool loaded_ = false;
+    bool incomplete_ = false;
 };
 
 }  // namespace qifimport

@@ -63,15 +63,24 @@ std::optional<std::string> SafeText(std::string_view text) {
     return safe;
 }
 
-int WriteToString(void* context, const char* buffer, int len) {
-    static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(len));
-    return len;
+// Output callbacks run inside libxml2: no exception may leave them.
+int WriteToString(void* context, const char* buffer, int len) noexcept {
+    try {
+        static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(len));
+        return len;
+    } catch (...) {
+        return -1;
+    }
 }
 
-int WriteToStream(void* context, const char* buffer, int len) {
-    auto* out = static_cast<std::ofstream*>(context);
-    out->write(buffer, len);
-    return *out ? len : -1;
+int WriteToStream(void* context, const char* buffer, int len) noexcept {
+    try {
+        auto* out = static_cast<std::ofstream*>(context);
+        out->write(buffer, len);
+        return *out ? len : -1;
+    } catch (...) {
+        return -1;
+    }
 }
 
 }  // namespace

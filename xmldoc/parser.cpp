@@ -38,14 +38,22 @@ xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPt
 int Cp1252ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
     int produced = 0;
     int consumed = 0;
+    // Runs inside libxml2: nothing here may allocate or throw.
     while (consumed < *inlen) {
-        std::string bytes;
-        utf8::Append(bytes, cp1252::ToUnicode(in[consumed]));
-        if (produced + static_cast<int>(bytes.size()) > *outlen) {
+        const char32_t cp = cp1252::ToUnicode(in[consumed]);
+        const int need = cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+        if (produced + need > *outlen) {
             break;
         }
-        for (const char c : bytes) {
-            out[produced++] = static_cast<unsigned char>(c);
+        if (need == 1) {
+            out[produced++] = static_cast<unsigned char>(cp);
+        } else if (need == 2) {
+            out[produced++] = static_cast<unsigned char>(0xC0U | (cp >> 6U));
+            out[produced++] = static_cast<unsigned char>(0x80U | (cp & 0x3FU));
+        } else {
+            out[produced++] = static_cast<unsigned char>(0xE0U | (cp >> 12U));
+            out[produced++] = static_cast<unsigned char>(0x80U | ((cp >> 6U) & 0x3FU));
+            out[produced++] = static_cast<unsigned char>(0x80U | (cp & 0x3FU));
         }
         ++consumed;
     }

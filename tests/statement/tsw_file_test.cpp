@@ -246,6 +246,16 @@ TEST(TswFile, StatementFileThatIsNotXmlShowsTheParseError) {
     EXPECT_FALSE(s.writer.WriteOFXTrans(Tx("20080101", "1"), Account("CHECKING")));
 }
 
+TEST(TswFile, StatementMissingAnElementIsNotSaved) {
+    Statement s;
+    ASSERT_TRUE(s.writer.CreateFile(s.path));
+    ASSERT_TRUE(s.writer.WriteOFXStandardInfo(Account("CHECKING")));
+    // A credit-card transaction has no place in a bank statement.
+    EXPECT_FALSE(s.writer.WriteOFXTrans(Tx("20080101", "1"), Account("CREDIT")));
+    s.writer.InsertLEDGERBAL(Account("CHECKING"), "");
+    EXPECT_FALSE(s.writer.SaveFile());
+}
+
 TEST(TswFile, WithoutParserTheErrorReachesTheCaller) {
     TempDir dir;
     CTSWFile writer([](const std::string&) { return std::unique_ptr<ParserDocument>(); });
