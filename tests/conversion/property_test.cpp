@@ -1,0 +1,276 @@
+// Generated QIF files: random records, tags, line ends, encodings and dates.
+// A conversion either fails, or succeeds with a body that parses again and
+// holds exactly the complete records, in order, with their dates and amounts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "common/windows1252.h"
+#include "conversion/qif_file.h"
+#include "tests/support/temp_dir.h"
+#include "xmldoc/cdoxml.h"
+
+namespace qifimport {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct Line {
+    std::string text;  // UTF-8
+};
+
+struct Expected {
+    bool fails = false;
+    std::vector<std::string> dates, amounts, payees;  // of the written transactions
+    std::string start, end;
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : random_(seed) {}
+
+    // Builds one file; its lines as UTF-8 text and what converting it must give.
+    std::vector<std::string> File(Expected& expected, bool& windows1252) {
+        windows1252 = Chance(0.3);
+        std::vector<std::string> lines;
+        if (Chance(0.7)) {
+            lines.push_back(Chance(0.5) ? "!Type:Bank" : "!Type:CCard");
+        }
+        const int records = Pick(0, 25);
+        for (int r = 0; r < records; ++r) {
+            const bool last = r + 1 == records;
+            std::vector<std::string> fields;
+            std::optional<std::string> date, amount;
+            std::string payee;
+            if (Chance(0.93)) {
+                std::string text;
+                date = Date(text, expected.fails);
+                fields.push_back("D" + text);
+            }
+            if (Chance(0.93)) {
+                std::string text;
+                amount = Amount(text, expected.fails);
+                fields.push_back(Chance(0.5) ? "T" + text : "U" + text);
+            }
+            if (Chance(0.8)) {
+                payee = Text(windows1252, Pick(0, 45));
+                fields.push_back("P" + payee);
+            }
+            if (Chance(0.5)) {
+                fields.push_back("M" + Text(windows1252, Pick(0, 60)));
+            }
+            if (Chance(0.3)) {
+                fields.push_back("N" + std::to_string(Pick(1, 999999)));
+            }
+            for (const char* other : {"LGroceries", "C*", "AStreet 1", "SSplit", "$1.00", ""}) {
+                if (Chance(0.1)) {
+                    fields.push_back(other);
+                }
+            }
+            std::shuffle(fields.begin(), fields.end(), random_);
+            lines.insert(lines.end(), fields.begin(), fields.end());
+            const bool closed = !last || Chance(0.6);
+            if (closed) {
+                lines.push_back("^");
+            }
+            if (date) {
+                expected.start = expected.start.empty() ? *date : std::min(expected.start, *date);
+                expected.end = std::max(expected.end, *date);
+            }
+            if (closed && date && amount && !amount->empty()) {
+                expected.dates.push_back(*date);
+                expected.amounts.push_back(*amount);
+                expected.payees.push_back(payee);
+            }
+        }
+        return lines;
+    }
+
+    // Joins lines with a random mix of line ends, the last one maybe without.
+    std::string Join(const std::vector<std::string>& lines, bool windows1252) {
+        static const char* ends[] = {"\r\n", "\n", "\r"};
+        const bool mixed = Chance(0.3);
+        const char* fileEnd = ends[Pick(0, 2)];
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text += windows1252 ? ToWindows1252(lines[i]) : lines[i];
+            if (i + 1 < lines.size() || Chance(0.7)) {
+                text += mixed ? ends[Pick(0, 2)] : fileEnd;
+            }
+        }
+        if (!windows1252 && Chance(0.2)) {
+            text.insert(0, "\xEF\xBB\xBF");
+        }
+        return text;
+    }
+
+private:
+    bool Chance(double p) { return std::uniform_real_distribution<>(0, 1)(random_) < p; }
+    int Pick(int low, int high) { return std::uniform_int_distribution<>(low, high)(random_); }
+
+    static std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+    // A date line's text and, for a real date, its yyyymmdd; marks an invalid one.
+    std::optional<std::string> Date(std::string& text, bool& fails) {
+        if (Chance(0.015)) {
+            static const char* bad[] = {"31/04/2008", "29/02/2007", "13/13/2008", "1/1/8",
+                                        "abc",        "2008315",    "12/31/2008", ""};
+            text = bad[Pick(0, 7)];
+            fails = true;
+            return std::nullopt;
+        }
+        const int format = Pick(0, 6);
+        const bool apostrophe = format == 4;
+        const int year = format == 1 ? Pick(1970, 2069) : apostrophe ? Pick(2000, 2099)
+                                                                      : Pick(1900, 2099);
+        const int month = Pick(1, 12);
+        static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        const int day = Pick(1, days[month - 1] + (month == 2 && leap));
+        const std::string d = std::to_string(day), m = std::to_string(month);
+        const std::string y = std::to_string(year);
+        switch (format) {
+            case 0: text = d + "/" + m + "/" + y; break;
+            case 1: text = Two(day) + "/" + Two(month) + "/" + y.substr(2); break;
+            case 2: text = d + "." + m + "." + y; break;
+            case 3: text = Two(day) + "-" + Two(month) + "-" + y; break;
+            case 4: text = " " + d + "/" + m + "'" + std::to_string(year - 2000); break;
+            case 5: text = y + "-" + Two(month) + "-" + Two(day); break;
+            default: text = y + Two(month) + Two(day); break;
+        }
+        return y + Two(month) + Two(day);
+    }
+
+    // An amount line's text and its cleaned form; marks an invalid one.
+    std::optional<std::string> Amount(std::string& text, bool& fails) {
+        if (Chance(0.015)) {
+            static const char* bad[] = {"12.00CX", "1e5", "--5", "12.50-", "abc"};
+            text = bad[Pick(0, 4)];
+            fails = true;
+            return std::nullopt;
+        }
+        if (Chance(0.03)) {
+            text = Chance(0.5) ? "" : "  ";
+            return std::string();
+        }
+        const std::string sign = Chance(0.6) ? "-" : "";
+        const int whole = Pick(0, 99999);
+        const std::string cents = Two(Pick(0, 99));
+        const std::string plain = std::to_string(whole);
+        std::string grouped = plain;
+        if (plain.size() > 3) {
+            grouped.insert(plain.size() - 3, ",");
+        }
+        switch (Pick(0, 4)) {
+            case 0: text = sign + plain + "." + cents; return sign + plain + "." + cents;
+            case 1: text = sign + grouped + "." + cents; return sign + plain + "." + cents;
+            case 2: text = sign + "$" + plain + "." + cents; return sign + plain + "." + cents;
+            case 3: text = " " + sign + plain + " "; return sign + plain;
+            default: text = sign + plain + "," + cents; return sign + plain + "," + cents;
+        }
+    }
+
+    std::string Text(bool windows1252, int length) {
+        static const char* common[] = {"a", "Z", " ", "&", "<", ">", "'", "\"", "0", "\t",
+                                       "\x01", "", "\xC3\xA9",
+                                       "\xE2\x82\xAC", "\xC3\xBC", "\xE2\x80\x9C"};
+        static const char* unicodeOnly[] = {"\xC5\x81", "\xE4\xB8\xAD", "\xF0\x9F\x92\xB0"};
+        std::string text;
+        for (int i = 0; i < length; ++i) {
+            if (!windows1252 && Chance(0.05)) {
+                text += unicodeOnly[Pick(0, 2)];
+            } else {
+                const int k = Pick(0, 15);
+                text += k == 11 ? std::string("\0", 1) : std::string(common[k]);
+            }
+        }
+        return text;
+    }
+
+    static std::string ToWindows1252(const std::string& utf8Text) {
+        std::string out;
+        for (std::size_t pos = 0; pos < utf8Text.size();) {
+            const auto d = utf8::DecodeAt(utf8Text, pos);
+            out.push_back(static_cast<char>(cp1252::FromUnicode(d.codePoint)));
+            pos += d.length;
+        }
+        return out;
+    }
+
+    std::mt19937 random_;
+};
+
+std::size_t Characters(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += utf8::DecodeAt(text, pos).length) {
+        ++count;
+    }
+    return count;
+}
+
+bool IsPlainAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
+    TempDir dir;
+    int succeeded = 0;
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generator generator(seed);
+        Expected expected;
+        bool windows1252 = false;
+        const auto lines = generator.File(expected, windows1252);
+        WriteFile(dir / "in.qif", generator.Join(lines, windows1252));
+        const bool credit = seed % 2 == 0;
+        CAcctInfo account{"A", credit ? "CREDIT" : "CHECKING", "AUD", "1", "2", "3"};
+        CQIFFile reader;
+        ASSERT_TRUE(reader.OpenFile(dir / "in.qif"));
+        const bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
+        ASSERT_EQ(ok, !expected.fails) << "seed " << seed << ": " << reader.Report().failureReason;
+        if (!ok) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.tsw"));
+            continue;
+        }
+        ++succeeded;
+        const std::string file = ReadFile(dir / "out.tsw");
+        ASSERT_EQ(file.find("&#"), std::string::npos) << "seed " << seed;
+        CDoXML body;
+        body.Initialize(CDoXML::pavBestAvailable);
+        ASSERT_TRUE(body.OpenFromString("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+                                        file.substr(150)))
+            << "seed " << seed;
+        const std::string list = std::string(credit ? "/OFX/CREDITCARDMSGSRSV1/CCSTMTTRNRS/CCSTMTRS"
+                                                    : "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS") +
+                                 "/BANKTRANLIST";
+        ASSERT_EQ(body.NodeCount(list + "/STMTTRN"),
+                  static_cast<std::int32_t>(expected.dates.size()))
+            << "seed " << seed;
+        EXPECT_EQ(body.ReadNode(list + "/DTSTART"), expected.start) << "seed " << seed;
+        EXPECT_EQ(body.ReadNode(list + "/DTEND"), expected.end) << "seed " << seed;
+        for (std::size_t i = 0; i < expected.dates.size(); ++i) {
+            const std::string item = list + "/STMTTRN[" + std::to_string(i) + "]";
+            EXPECT_EQ(body.ReadNode(item + "/FITID"), std::to_string(i));
+            EXPECT_EQ(body.ReadNode(item + "/DTPOSTED"), expected.dates[i]) << "seed " << seed;
+            EXPECT_EQ(body.ReadNode(item + "/TRNAMT"), expected.amounts[i]) << "seed " << seed;
+            const std::string name = body.ReadNode(item + "/NAME").value_or("(none)");
+            EXPECT_LE(Characters(name), 32U) << "seed " << seed;
+            const std::string& payee = expected.payees[i];
+            if (!payee.empty() && IsPlainAscii(payee)) {
+                EXPECT_EQ(name, payee.substr(0, 32)) << "seed " << seed;
+            }
+        }
+    }
+    // The generator makes most files convertible.
+    EXPECT_GT(succeeded, 200);
+}
+
+}  // namespace
+}  // namespace qifimport
