@@ -324,17 +324,18 @@ bool frmConvertImport::ValidateInput() {
 }
 
 void frmConvertImport::ShowHelp() {
-    services_.platform.ShowHelp(this,
-                                QDir::toNativeSeparators(services_.platform.ApplicationFolder() +
-                                                         QStringLiteral("/olb.chm")) +
-                                    QStringLiteral("::/olb_oz_additions/task_qif_ofx_convert.htm"));
+    OpenHelpTopic(QStringLiteral("olb_oz_additions/task_qif_ofx_convert.htm"));
 }
 
 void frmConvertImport::Label4_Click() {
-    services_.platform.ShowHelp(
-        this, QDir::toNativeSeparators(services_.platform.ApplicationFolder() +
-                                       QStringLiteral("/olb.chm")) +
-                  QStringLiteral("::/olb_oz_additions/task_qif_ofx_convert_accounts.htm"));
+    OpenHelpTopic(QStringLiteral("olb_oz_additions/task_qif_ofx_convert_accounts.htm"));
+}
+
+void frmConvertImport::OpenHelpTopic(const QString& topic) {
+    // The help file lies in the application folder: "<folder>/olb.chm::/<topic>".
+    const QString file = services_.platform.ApplicationFolder() + QStringLiteral("/olb.chm");
+    services_.platform.ShowHelp(this,
+                                QDir::toNativeSeparators(file) + QStringLiteral("::/") + topic);
 }
 
 void frmConvertImport::ConvertAndImport() {

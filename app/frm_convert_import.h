@@ -89,6 +89,7 @@ class frmConvertImport : public QWidget {
     QString ShowFileDialog(const QString& setting, const QString& compareWith, const QString& title,
                            const QString& filter, bool save);
     int Notice(const QString& text);
+    void OpenHelpTopic(const QString& topic);
 
     Services& services_;
     FileDialogState dlgCommonDialog;
