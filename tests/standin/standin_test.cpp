@@ -8,6 +8,7 @@
 
 #include "conversion/account_list.h"
 #include "conversion/qif_file.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace standin {
@@ -110,6 +111,37 @@ TEST(StandinImport, JournalGetsOneLinePerTransaction) {
         "Visa Card\t20240602\t7.25\tDEBIT\t1\tRefund\tRefund\t" + tsw.string() + "\n";
     EXPECT_EQ(ReadFile(journal), line0 + line1 + line0 + line1);
     EXPECT_FALSE(AppendToJournal("/proc/no/journal.txt", s, tsw, error));
+}
+
+// The program itself, without a display: its answers go to the terminal.
+TEST(StandinProgram, ImportsOrRefusesWithItsExitStatus) {
+    TempDir dir;
+    const auto good = Convert(dir, "Savings Account", kQif);
+    WriteFile(dir / "bad.tsw", "OFXHEADER:100\r\n<OFX/>");
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" +
+                            qifimport::testing::ShellQuote((dir / "data").string()) + " ";
+    const auto run = [&](const std::string& args) {
+        return std::system((env + qifimport::testing::ShellQuote(STANDIN) + " " + args + " >" +
+                            (dir / "out").string() + " 2>" + (dir / "err").string())
+                               .c_str());
+    };
+    const auto journal = JournalPath(dir / "data");
+
+    EXPECT_NE(run(qifimport::testing::ShellQuote((dir / "bad.tsw").string())), 0);
+    EXPECT_NE(ReadFile(dir / "err").find("Nothing was imported."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_NE(run(qifimport::testing::ShellQuote((dir / "none.tsw").string())), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+
+    EXPECT_EQ(run(qifimport::testing::ShellQuote(good.string())), 0);
+    EXPECT_EQ(ReadFile(dir / "out"),
+              "Imported 2 transactions into Savings Account from out.tsw.\n");
+    EXPECT_NE(ReadFile(journal).find("Savings Account\t20240601\t-5.00\tDEBIT"), std::string::npos);
+
+    EXPECT_EQ(
+        run("--write-account-list " + qifimport::testing::ShellQuote((dir / "list").string())), 0);
+    EXPECT_EQ(ReadFile(dir / "list"), AccountListText());
+    EXPECT_NE(run("--no-such-option"), 0);
 }
 
 TEST(StandinRegistration, RegistersAndUnregistersExactlyItsOwn) {
