@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const std::string body = file.substr(CTSWFile::kHeader.size());
-    xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr,
-                                  "windows-1252", XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                      XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    xmlDocPtr doc =
+        xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, "windows-1252",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (doc == nullptr) {
         std::abort();  // reported success for a body that does not parse
     }

@@ -33,7 +33,7 @@ struct Expected {
 };
 
 class Generator {
-public:
+  public:
     explicit Generator(unsigned seed) : random_(seed) {}
 
     // Builds one file; its lines as UTF-8 text and what converting it must give.
@@ -111,7 +111,7 @@ public:
         return text;
     }
 
-private:
+  private:
     bool Chance(double p) { return std::uniform_real_distribution<>(0, 1)(random_) < p; }
     int Pick(int low, int high) { return std::uniform_int_distribution<>(low, high)(random_); }
 
@@ -128,8 +128,9 @@ private:
         }
         const int format = Pick(0, 6);
         const bool apostrophe = format == 4;
-        const int year = format == 1 ? Pick(1970, 2069) : apostrophe ? Pick(2000, 2099)
-                                                                      : Pick(1900, 2099);
+        const int year = format == 1  ? Pick(1970, 2069)
+                         : apostrophe ? Pick(2000, 2099)
+                                      : Pick(1900, 2099);
         const int month = Pick(1, 12);
         static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -137,13 +138,27 @@ private:
         const std::string d = std::to_string(day), m = std::to_string(month);
         const std::string y = std::to_string(year);
         switch (format) {
-            case 0: text = d + "/" + m + "/" + y; break;
-            case 1: text = Two(day) + "/" + Two(month) + "/" + y.substr(2); break;
-            case 2: text = d + "." + m + "." + y; break;
-            case 3: text = Two(day) + "-" + Two(month) + "-" + y; break;
-            case 4: text = " " + d + "/" + m + "'" + std::to_string(year - 2000); break;
-            case 5: text = y + "-" + Two(month) + "-" + Two(day); break;
-            default: text = y + Two(month) + Two(day); break;
+            case 0:
+                text = d + "/" + m + "/" + y;
+                break;
+            case 1:
+                text = Two(day) + "/" + Two(month) + "/" + y.substr(2);
+                break;
+            case 2:
+                text = d + "." + m + "." + y;
+                break;
+            case 3:
+                text = Two(day) + "-" + Two(month) + "-" + y;
+                break;
+            case 4:
+                text = " " + d + "/" + m + "'" + std::to_string(year - 2000);
+                break;
+            case 5:
+                text = y + "-" + Two(month) + "-" + Two(day);
+                break;
+            default:
+                text = y + Two(month) + Two(day);
+                break;
         }
         return y + Two(month) + Two(day);
     }
@@ -169,18 +184,29 @@ private:
             grouped.insert(plain.size() - 3, ",");
         }
         switch (Pick(0, 4)) {
-            case 0: text = sign + plain + "." + cents; return sign + plain + "." + cents;
-            case 1: text = sign + grouped + "." + cents; return sign + plain + "." + cents;
-            case 2: text = sign + "$" + plain + "." + cents; return sign + plain + "." + cents;
-            case 3: text = " " + sign + plain + " "; return sign + plain;
-            default: text = sign + plain + "," + cents; return sign + plain + "," + cents;
+            case 0:
+                text = sign + plain + "." + cents;
+                return sign + plain + "." + cents;
+            case 1:
+                text = sign + grouped + "." + cents;
+                return sign + plain + "." + cents;
+            case 2:
+                text = sign + "$" + plain + "." + cents;
+                return sign + plain + "." + cents;
+            case 3:
+                text = " " + sign + plain + " ";
+                return sign + plain;
+            default:
+                text = sign + plain + "," + cents;
+                return sign + plain + "," + cents;
         }
     }
 
     std::string Text(bool windows1252, int length) {
-        static const char* common[] = {"a", "Z", " ", "&", "<", ">", "'", "\"", "0", "\t",
-                                       "\x01", "", "\xC3\xA9",
-                                       "\xE2\x82\xAC", "\xC3\xBC", "\xE2\x80\x9C"};
+        static const char* common[] = {
+            "a",        "Z",           " ",  "&",    "<", ">",        "'",
+            "\"",       "0",           "\t", "\x01", "",  "\xC3\xA9", "\xE2\x82\xAC",
+            "\xC3\xBC", "\xE2\x80\x9C"};
         static const char* unicodeOnly[] = {"\xC5\x81", "\xE4\xB8\xAD", "\xF0\x9F\x92\xB0"};
         std::string text;
         for (int i = 0; i < length; ++i) {
@@ -216,8 +242,7 @@ std::size_t Characters(const std::string& text) {
 }
 
 bool IsPlainAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c >= 0x20 && c < 0x7F; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
