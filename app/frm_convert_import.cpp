@@ -36,10 +36,6 @@ QString TrimSpaces(const QString& text) {
     return text.mid(first, last - first);
 }
 
-std::filesystem::path ToPath(const QString& text) {
-    return utf8::ToPath(text.toStdString());
-}
-
 // The dialog's own icon: a statement page with an arrow into it.
 QIcon DialogIcon() {
     QPixmap pixmap(32, 32);
@@ -291,7 +287,7 @@ int frmConvertImport::Notice(const QString& text) {
 bool frmConvertImport::ValidateInput() {
     const QString qif = TrimSpaces(Text1->text());
     const QString tsw = TrimSpaces(Text2->text());
-    if (!FileExists(ToPath(qif))) {
+    if (!FileExists(layout::ToPath(qif))) {
         Notice(QStringLiteral(
             "Please specify a valid QIF file in the 'QIF File to Convert' edit box."));
         return false;
@@ -304,7 +300,7 @@ bool frmConvertImport::ValidateInput() {
                            "file in the 'Save Converted File As' edit box."));
         return false;
     }
-    if (FileExists(ToPath(tsw))) {
+    if (FileExists(layout::ToPath(tsw))) {
         const std::string question =
             "You have specified a file in the 'Save Converted File As' edit box that already "
             "exists. If you continue, this file will be overwritten.\r\n\r\n Do you wish to "

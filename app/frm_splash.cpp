@@ -17,14 +17,6 @@
 
 namespace qifimport {
 
-namespace {
-
-std::filesystem::path ToPath(const QString& text) {
-    return utf8::ToPath(text.toStdString());
-}
-
-}  // namespace
-
 frmSplash::frmSplash(Services& services, frmConvertImport& dialog)
     : QDialog(&dialog, Qt::Dialog | Qt::FramelessWindowHint), services_(services) {
     setObjectName(QStringLiteral("frmSplash"));
@@ -91,16 +83,16 @@ void frmSplash::ReadAcctInfo() {
     if (sAcctListPath.isEmpty()) {
         return;
     }
-    qifimport::ReadAcctInfo(ToPath(sAcctListPath), sAcctName.toStdString(), *cAcct);
+    qifimport::ReadAcctInfo(layout::ToPath(sAcctListPath), sAcctName.toStdString(), *cAcct);
 }
 
 void frmSplash::ConvertQIFFile() {
     Messages& messages = services_.messages;
     CQIFFile reader(
         [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
-    bool ok = !sQIFPath.isEmpty() && reader.OpenFile(ToPath(sQIFPath));
+    bool ok = !sQIFPath.isEmpty() && reader.OpenFile(layout::ToPath(sQIFPath));
     if (ok) {
-        ok = reader.ConvertQIFtoTSW(ToPath(sTSWPath), *cAcct);
+        ok = reader.ConvertQIFtoTSW(layout::ToPath(sTSWPath), *cAcct);
     }
     if (!ok && !sQIFPath.isEmpty()) {
         messages.Show(

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/utf8.h"
+
 namespace qifimport::layout {
 
 namespace {
@@ -40,6 +42,10 @@ void FitLabel(QWidget& label, int maxRight, int maxBottom) {
         r.setWidth(std::max(r.width(), std::min(hint.width(), maxRight - r.left())));
     }
     label.setGeometry(r);
+}
+
+std::filesystem::path ToPath(const QString& text) {
+    return utf8::ToPath(text.toStdString());
 }
 
 QFont DialogFont(double pointSize, bool underline) {

@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QRect>
+#include <QString>
+
+#include <filesystem>
 
 class QWidget;
 
@@ -19,6 +22,9 @@ void Place(QWidget& widget, int left, int top, int width, int height);
 /// system without "MS Sans Serif" runs wider, and a clipped caption helps
 /// nobody.
 void FitLabel(QWidget& label, int maxRight, int maxBottom);
+
+/// A path typed or picked in a window, as a native path.
+std::filesystem::path ToPath(const QString& text);
 
 /// "MS Sans Serif" where the system has it, the platform's dialog font
 /// otherwise, at the given point size.

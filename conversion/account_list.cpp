@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/app_folder.h"
+#include "common/file_io.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
 
@@ -15,15 +16,12 @@ namespace {
 // The non-empty lines of the file as UTF-8 (the file is UTF-8 when it is valid
 // UTF-8, Windows-1252 otherwise). CR LF, a lone CR and a lone LF end a line.
 bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto bytes = ReadWholeFile(file);
+    if (!bytes) {
         return false;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return false;
-    }
-    const std::string text = utf8::IsValid(bytes) ? std::move(bytes) : cp1252::DecodeToUtf8(bytes);
+    const std::string text =
+        utf8::IsValid(*bytes) ? std::move(*bytes) : cp1252::DecodeToUtf8(*bytes);
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto end = text.find_first_of("\r\n", pos);

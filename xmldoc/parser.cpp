@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/file_io.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
 
@@ -236,18 +237,14 @@ void ParserDocument::SetParseError(ParseErrorRecord record) {
 
 bool ParserDocument::Load(const std::filesystem::path& fileName) {
     Reset();
-    std::ifstream in(fileName, std::ios::binary);
-    std::string bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (!in && !in.eof()) {
+    const auto bytes = ReadWholeFile(fileName);
+    if (!bytes) {
         parseError_.errorCode = XML_IO_LOAD_ERROR;
         parseError_.reason =
             Reason(("The file '" + utf8::FromPath(fileName) + "' could not be read.").c_str());
         return false;
     }
-    return Parse(bytes, utf8::FromPath(fileName));
+    return Parse(*bytes, utf8::FromPath(fileName));
 }
 
 bool ParserDocument::LoadXML(std::string_view text) {

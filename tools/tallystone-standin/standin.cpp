@@ -5,10 +5,12 @@
 #include <libxml/tree.h>
 
 #include <fstream>
+
 #include <iterator>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include "common/file_io.h"
 
 namespace standin {
 
@@ -172,15 +174,12 @@ std::string AccountListText() {
 
 Statement ReadStatement(const fs::path& file) {
     Statement statement;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes;
-    if (in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (!in && !in.eof()) {
+    const auto read = qifimport::ReadWholeFile(file);
+    if (!read) {
         statement.error = "The file " + file.string() + " cannot be read.";
         return statement;
     }
+    const std::string& bytes = *read;
     if (bytes.compare(0, kHeader.size(), kHeader) != 0) {
         statement.error = file.string() +
                           " is not a statement file: it does not begin with the "

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qifimport {
+
+/// The whole content of a file as bytes; nullopt when it cannot be opened
+/// or read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace qifimport
