@@ -67,7 +67,9 @@ std::string ToRepertoire(std::string_view text) {
             continue;
         }
         const auto d = utf8::DecodeAt(text, pos);
-        if (d.codePoint == utf8::kInvalid) {
+        if (d.codePoint == utf8::kInvalid || (d.codePoint >= 0x80 && d.codePoint <= 0x9F)) {
+            // C1 controls are what the five bytes the code page leaves
+            // undefined decode to; OFX readers stop at such a byte.
             out.push_back('?');
         } else if (d.codePoint < 0x80 || FromUnicode(d.codePoint) >= 0) {
             out.append(text.substr(pos, d.length));

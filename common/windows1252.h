@@ -18,7 +18,8 @@ std::string DecodeToUtf8(std::string_view bytes);
 
 /// UTF-8 text whose every character Windows-1252 can hold: a character it
 /// lacks becomes its closest Windows-1252 spelling where there is one (Ł
-/// gives L) and "?" otherwise. Bytes that are not UTF-8 become "?".
+/// gives L) and "?" otherwise. Bytes that are not UTF-8 and the C1 controls
+/// U+0080 to U+009F become "?".
 std::string ToRepertoire(std::string_view utf8Text);
 
 /// The platform's closest Windows-1252 spelling of one character, as UTF-8;

@@ -1,11 +1,10 @@
 #include "conversion/account_list.h"
 
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
 #include "common/app_folder.h"
-#include "common/file_io.h"
+#include "common/own_file.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
 
@@ -13,15 +12,21 @@ namespace qifimport {
 
 namespace {
 
-// The non-empty lines of the file as UTF-8 (the file is UTF-8 when it is valid
-// UTF-8, Windows-1252 otherwise). CR LF, a lone CR and a lone LF end a line.
-bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
-    auto bytes = ReadWholeFile(file);
-    if (!bytes) {
+// The non-empty lines of the list as UTF-8 (the file is UTF-8 when it is
+// valid UTF-8, Windows-1252 otherwise). CR LF, a lone CR and a lone LF end a
+// line. The list lies in a folder every user may write to, so only the
+// user's own file is read; `ignoredReason` says why another was not.
+bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines,
+               std::string* ignoredReason) {
+    OwnFileRead read = ReadOwnFile(file);
+    if (read.status != OwnFileRead::Status::Read) {
+        if (ignoredReason != nullptr) {
+            *ignoredReason = read.reason;
+        }
         return false;
     }
-    const std::string text =
-        utf8::IsValid(*bytes) ? std::move(*bytes) : cp1252::DecodeToUtf8(*bytes);
+    std::string& bytes = read.bytes;
+    const std::string text = utf8::IsValid(bytes) ? std::move(bytes) : cp1252::DecodeToUtf8(bytes);
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto end = text.find_first_of("\r\n", pos);
@@ -66,7 +71,7 @@ std::filesystem::path DefaultAccountListPath() {
 AccountNames ReadAccountNames(const std::filesystem::path& listFile) {
     AccountNames result;
     std::vector<std::string> lines;
-    if (!ReadLines(listFile, lines)) {
+    if (!ReadLines(listFile, lines, &result.ignoredReason)) {
         return result;
     }
     for (const auto& line : lines) {
@@ -81,9 +86,9 @@ AccountNames ReadAccountNames(const std::filesystem::path& listFile) {
 }
 
 bool ReadAcctInfo(const std::filesystem::path& listFile, const std::string& name,
-                  CAcctInfo& account) {
+                  CAcctInfo& account, std::string* ignoredReason) {
     std::vector<std::string> lines;
-    if (!ReadLines(listFile, lines)) {
+    if (!ReadLines(listFile, lines, ignoredReason)) {
         return false;
     }
     const std::string wanted = TrimSpaces(name);

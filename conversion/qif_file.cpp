@@ -1,6 +1,7 @@
 #include "conversion/qif_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "common/file_exists.h"
+#include "common/text.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
 #include "conversion/qif_fields.h"
@@ -152,6 +154,10 @@ class Sections {
     int accountRecordsToSkip_ = 0;
 };
 
+std::string SystemReason(int error) {
+    return std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
+}
+
 std::unique_ptr<StatementWriter> DefaultWriter() {
     return std::make_unique<CTSWFile>();
 }
@@ -167,13 +173,25 @@ CQIFFile::CQIFFile(WriterFactory makeWriter) : makeWriter_(std::move(makeWriter)
 CQIFFile::~CQIFFile() = default;
 
 bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
-    if (sQIFFilePath.empty() || !FileExists(sQIFFilePath)) {
-        return false;
-    }
+    report_ = {};
     file_.close();
     file_.clear();
+    if (sQIFFilePath.empty()) {
+        report_.status = ConversionStatus::QifUnreadable;
+        report_.failureReason = "no file name was given";
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(sQIFFilePath, ec)) {
+        report_.status = ConversionStatus::QifUnreadable;
+        report_.failureReason = "it is a folder";
+        return false;
+    }
+    errno = 0;
     file_.open(sQIFFilePath, std::ios::binary);
     if (!file_.is_open()) {
+        report_.status = ConversionStatus::QifUnreadable;
+        report_.failureReason = SystemReason(errno);
         return false;
     }
     qifPath_ = sQIFFilePath;
@@ -183,31 +201,34 @@ bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
 bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
                                const CAcctInfo& cAcctInf) {
     report_ = {};
-    if (!file_.is_open()) {
-        report_.failureReason = "no QIF file is open";
+    const auto fail = [this](ConversionStatus status, std::string reason) {
+        report_.status = status;
+        report_.failureReason = std::move(reason);
         return false;
+    };
+    if (!file_.is_open()) {
+        return fail(ConversionStatus::QifUnreadable, "no QIF file is open");
     }
     std::error_code ec;
     if (FileExists(sTSWFilePath) && std::filesystem::equivalent(qifPath_, sTSWFilePath, ec)) {
-        report_.failureReason = "the statement file would replace the QIF file itself";
-        return false;
+        return fail(ConversionStatus::StatementUnwritable,
+                    "it is the QIF file being converted; please give the converted file a name "
+                    "of its own");
     }
 
-    bool created = false;
     try {
         const std::unique_ptr<StatementWriter> writer = makeWriter_();
         if (!writer->CreateFile(sTSWFilePath)) {
-            report_.failureReason = "the statement file could not be created";
-            return false;
+            return fail(ConversionStatus::StatementUnwritable, writer->Failure().reason);
         }
-        created = true;
         writer->WriteOFXStandardInfo(cAcctInf);
 
         file_.clear();
         file_.seekg(0);
+        errno = 0;
         std::string bytes{std::istreambuf_iterator<char>(file_), std::istreambuf_iterator<char>()};
         if (file_.bad()) {
-            throw std::runtime_error("the QIF file could not be read");
+            return fail(ConversionStatus::QifUnreadable, SystemReason(errno));
         }
         const std::string text = DecodeQifText(std::move(bytes));
 
@@ -241,7 +262,7 @@ bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
                     auto date = ParseQifDate(value, order);
                     if (!date) {
                         throw LineError{lines.number(),
-                                        "'" + std::string(line) + "' is not a date"};
+                                        "'" + PrintableExcerpt(line) + "' is not a date"};
                     }
                     if (earliest.empty() || *date < earliest) {
                         earliest = *date;
@@ -258,7 +279,7 @@ bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
                     auto amount = CleanQifAmount(value);
                     if (!amount) {
                         throw LineError{lines.number(),
-                                        "'" + std::string(line) + "' is not an amount"};
+                                        "'" + PrintableExcerpt(line) + "' is not an amount"};
                     }
                     record.set_sAmount(std::move(*amount));
                     recordStarted = true;
@@ -297,23 +318,24 @@ bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
         writer->InsertSTMTStartEndDate(cAcctInf, earliest, latest);
         writer->InsertLEDGERBAL(cAcctInf, latest);
         if (writer->SaveFile()) {
+            report_.status = ConversionStatus::Converted;
             return true;
         }
-        report_.failureReason = "the statement file could not be written";
+        const WriteFailure failure = writer->Failure();
+        return fail(failure.kind == WriteFailure::Kind::OutOfMemory
+                        ? ConversionStatus::OutOfMemory
+                        : ConversionStatus::StatementUnwritable,
+                    failure.reason);
     } catch (const LineError& e) {
         report_.failureLine = e.line;
-        report_.failureReason = e.reason;
+        return fail(ConversionStatus::NotQif, e.reason);
     } catch (const std::bad_alloc&) {
-        report_.failureReason = "there is not enough memory";
+        return fail(ConversionStatus::OutOfMemory, "there is not enough memory");
     } catch (const std::exception& e) {
-        report_.failureReason = e.what();
+        return fail(ConversionStatus::StatementUnwritable, e.what());
     } catch (...) {
-        report_.failureReason = "an unexpected error occurred";
+        return fail(ConversionStatus::StatementUnwritable, "an unexpected error occurred");
     }
-    if (created) {
-        std::filesystem::remove(sTSWFilePath, ec);
-    }
-    return false;
 }
 
 }  // namespace qifimport

@@ -8,25 +8,10 @@
 #include <string>
 
 #include "common/records.h"
+#include "conversion/conversion_report.h"
 #include "statement/statement_writer.h"
 
 namespace qifimport {
-
-/// What one conversion did, for callers that tell the user more than
-/// success or failure.
-struct ConversionReport {
-    /// Transactions handed to the writer.
-    std::size_t transactionsWritten = 0;
-    /// Complete records of a transaction section that lacked a date or an amount.
-    std::size_t recordsWithoutDateOrAmount = 0;
-    /// The statement period: the earliest and latest date read (yyyymmdd or empty).
-    std::string startDate;
-    std::string endDate;
-    /// Why the conversion failed (empty when it did not), and the QIF line
-    /// that made it fail (0 when no line did).
-    std::string failureReason;
-    std::size_t failureLine = 0;
-};
 
 /// Reads one QIF file and drives a statement writer so that a TSW statement
 /// file comes out of it: create, open, convert, destroy.
@@ -49,12 +34,14 @@ class CQIFFile {
     CQIFFile& operator=(const CQIFFile&) = delete;
 
     /// Opens the QIF file for reading; it stays open until this object goes.
-    /// False for an empty path or a file that cannot be opened.
+    /// False for an empty path or a file that cannot be opened; the report
+    /// then says why.
     bool OpenFile(const std::filesystem::path& sQIFFilePath);
 
     /// Converts the open file into the statement file for the account. True
-    /// only when the statement file was saved; a failed conversion leaves no
-    /// statement file behind, and never touches the QIF file.
+    /// only when the statement file was saved whole; a failed conversion
+    /// leaves what was at the statement path before, and never touches the
+    /// QIF file. The report says how it went.
     bool ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath, const CAcctInfo& cAcctInf);
 
     const ConversionReport& Report() const { return report_; }

@@ -7,6 +7,18 @@
 
 namespace qifimport {
 
+/// Why a statement writer failed, for the words the user gets.
+struct WriteFailure {
+    enum class Kind {
+        None,
+        Unwritable,   ///< the file could not be created or written
+        OutOfMemory,  ///< an element of the statement could not be made
+    };
+    Kind kind = Kind::None;
+    /// The system's reason, such as "No space left on device".
+    std::string reason;
+};
+
 /// What the QIF reader calls to have a statement written, in this order:
 /// CreateFile; WriteOFXStandardInfo; WriteOFXTrans once per transaction;
 /// InsertSTMTStartEndDate; InsertLEDGERBAL; SaveFile. CTSWFile is the one
@@ -15,7 +27,8 @@ class StatementWriter {
   public:
     virtual ~StatementWriter() = default;
 
-    /// Starts the statement file at the path; false when it cannot be written.
+    /// Starts a statement for the path; false when nothing can be written
+    /// in its folder. A file already at the path stays as it is until SaveFile.
     virtual bool CreateFile(const std::filesystem::path& sTSWFilePath) = 0;
     /// The sign-on response and the empty statement for the account.
     virtual bool WriteOFXStandardInfo(const CAcctInfo& AcctData) = 0;
@@ -26,8 +39,11 @@ class StatementWriter {
                                         const std::string& sEndDate) = 0;
     /// The ledger balance as of the end date.
     virtual void InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) = 0;
-    /// Writes the statement file; false when it could not be written.
+    /// Writes the statement file whole; false when it could not be written,
+    /// and then what was at the path before is untouched.
     virtual bool SaveFile() = 0;
+    /// Why CreateFile or SaveFile returned false.
+    virtual WriteFailure Failure() const = 0;
 };
 
 }  // namespace qifimport

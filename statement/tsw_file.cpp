@@ -1,13 +1,13 @@
 #include "statement/tsw_file.h"
 
 #include <ctime>
-#include <fstream>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
-#include "common/file_exists.h"
+#include "common/file_io.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
 
@@ -54,8 +54,11 @@ std::string LastCharacters(const std::string& text, std::size_t limit) {
 
 }  // namespace
 
-CTSWFile::CTSWFile(ParserFactory factory, Messages* messages, std::function<std::string()> today)
-    : cXMLDoc(std::move(factory), messages), today_(std::move(today)) {
+CTSWFile::CTSWFile(ParserFactory factory, Messages* messages, std::function<std::string()> today,
+                   FileOps* ops)
+    : cXMLDoc(std::move(factory), messages),
+      today_(std::move(today)),
+      ops_(ops != nullptr ? *ops : SystemFileOps()) {
     cXMLDoc.SetSaveEncoding("windows-1252");
     if (!today_) {
         today_ = LocalDate;
@@ -74,20 +77,40 @@ std::string CTSWFile::LocalDate() {
     return text;
 }
 
+CTSWFile::~CTSWFile() {
+    RemoveInitialDocument();
+}
+
+void CTSWFile::RemoveInitialDocument() {
+    if (!initialDocument_.empty()) {
+        ops_.Remove(initialDocument_);
+        initialDocument_.clear();
+    }
+}
+
+void CTSWFile::Fail(WriteFailure::Kind kind, std::string reason) {
+    if (failure_.kind == WriteFailure::Kind::None) {
+        failure_ = {kind, std::move(reason)};
+    }
+}
+
 bool CTSWFile::CreateFile(const std::filesystem::path& sTSWFilePath) {
+    failure_ = {};
     if (sTSWFilePath.empty()) {
+        Fail(WriteFailure::Kind::Unwritable, "no file name was given");
         return false;
     }
-    std::error_code ec;
-    if (FileExists(sTSWFilePath) && !std::filesystem::remove(sTSWFilePath, ec)) {
+    // The initial document goes into a new file beside the statement, never
+    // over it: a statement that is there stays whole until the new one is.
+    RemoveInitialDocument();
+    std::filesystem::path created;
+    const FileError error =
+        WriteNewFile(FolderOf(sTSWFilePath), {"<OFX></OFX>\r\n"}, created, kDefaultFileMode, ops_);
+    if (error.failed()) {
+        Fail(WriteFailure::Kind::Unwritable, error.Reason());
         return false;
     }
-    std::ofstream out(sTSWFilePath, std::ios::binary | std::ios::trunc);
-    out << "<OFX></OFX>\r\n";
-    out.close();
-    if (out.fail()) {
-        return false;
-    }
+    initialDocument_ = std::move(created);
     sFilePath = sTSWFilePath;
     return true;
 }
@@ -109,8 +132,9 @@ bool CTSWFile::Append(const std::string& parent, const char* name, std::string_v
 
 bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
     cXMLDoc.Initialize(CDoXML::pavBestAvailable);
-    const bool loaded = cXMLDoc.OpenFromFile(sFilePath, true);
+    const bool loaded = !initialDocument_.empty() && cXMLDoc.OpenFromFile(initialDocument_, true);
     loaded_ = loaded;
+    RemoveInitialDocument();
 
     const std::string signon = "/OFX/SIGNONMSGSRSV1";
     const std::string sonrs = signon + "/SONRS";
@@ -204,35 +228,36 @@ void CTSWFile::InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEn
 }
 
 bool CTSWFile::SaveFile() {
-    const bool saved = !sFilePath.empty() && cXMLDoc.Save(sFilePath);
-    WriteOFXHeader();
-    return saved && !incomplete_;
+    RemoveInitialDocument();
+    if (sFilePath.empty() || !loaded_) {
+        Fail(WriteFailure::Kind::Unwritable, "the statement was never started");
+        return false;
+    }
+    if (incomplete_) {
+        // Only a shortage of memory keeps an element out of a loaded statement.
+        Fail(WriteFailure::Kind::OutOfMemory, "there is not enough memory");
+        return false;
+    }
+    return WriteOFXHeader();
 }
 
 bool CTSWFile::WriteOFXHeader() {
-    if (sFilePath.empty()) {
+    std::optional<std::string> body;
+    try {
+        body = cXMLDoc.SaveToString();
+    } catch (const std::bad_alloc&) {
+        body.reset();
+    }
+    if (!body) {
+        Fail(WriteFailure::Kind::OutOfMemory, "there is not enough memory");
         return false;
     }
-    std::fstream file(sFilePath, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file) {
+    const FileError error = WriteFileWhole(sFilePath, {kHeader, *body}, kDefaultFileMode, ops_);
+    if (error.failed()) {
+        Fail(WriteFailure::Kind::Unwritable, error.Reason());
         return false;
     }
-    file.seekg(0, std::ios::end);
-    const auto size = file.tellg();
-    if (size < 0) {
-        return false;
-    }
-    std::string content(static_cast<std::size_t>(size), '\0');
-    file.seekg(0);
-    file.read(content.data(), size);
-    if (!file) {
-        return false;
-    }
-    file.seekp(0);
-    file.write(kHeader.data(), static_cast<std::streamsize>(kHeader.size()));
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    return !file.fail();
+    return true;
 }
 
 }  // namespace qifimport

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_io.h"
 #include "statement/statement_writer.h"
 #include "xmldoc/cdoxml.h"
 
@@ -19,6 +20,10 @@ class Messages;
 /// absolute path. The body is written in Windows-1252, which the header
 /// promises; text the code page cannot hold is spelled with its closest
 /// Windows-1252 letters first.
+///
+/// The file is written whole or not at all: header and body go into a new
+/// file beside it, which replaces it only when everything was written. A
+/// failed conversion leaves what was at the path before.
 class CTSWFile final : public StatementWriter {
   public:
     /// The header: nine lines, each ended by CR LF, 150 bytes in all. The
@@ -36,9 +41,14 @@ class CTSWFile final : public StatementWriter {
     static constexpr std::size_t kNameLimit = 32;
     static constexpr std::size_t kCheckNumLimit = 12;
 
-    /// `today` gives DTSERVER (yyyymmdd); the local date unless a test says otherwise.
+    /// `today` gives DTSERVER (yyyymmdd); the local date unless a test says
+    /// otherwise. `ops` are the file calls (the system's unless a test makes
+    /// one of them fail).
     explicit CTSWFile(ParserFactory factory = Libxml2ParserFactory(), Messages* messages = nullptr,
-                      std::function<std::string()> today = {});
+                      std::function<std::string()> today = {}, FileOps* ops = nullptr);
+    ~CTSWFile() override;
+    CTSWFile(const CTSWFile&) = delete;
+    CTSWFile& operator=(const CTSWFile&) = delete;
 
     bool CreateFile(const std::filesystem::path& sTSWFilePath) override;
     /// Lets XmlError through when no parser object can be created.
@@ -51,12 +61,16 @@ class CTSWFile final : public StatementWriter {
     /// False also when an element of the statement could not be written
     /// (the statement would be incomplete).
     bool SaveFile() override;
+    WriteFailure Failure() const override { return failure_; }
 
     /// The date of today as yyyymmdd, local time.
     static std::string LocalDate();
 
   private:
+    // Writes the header and the saved body into the file, whole.
     bool WriteOFXHeader();
+    void RemoveInitialDocument();
+    void Fail(WriteFailure::Kind kind, std::string reason);
     bool Append(const std::string& parent, const char* name);
     bool Append(const std::string& parent, const char* name, std::string_view text);
     // Notes an element that could not be written into a loaded statement.
@@ -66,6 +80,10 @@ class CTSWFile final : public StatementWriter {
     CDoXML cXMLDoc;
     std::int32_t lTxnCount = 0;
     std::function<std::string()> today_;
+    FileOps& ops_;
+    // The file CreateFile wrote the initial document into, until it is loaded.
+    std::filesystem::path initialDocument_;
+    WriteFailure failure_;
     bool loaded_ = false;
     bool incomplete_ = false;
 };

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/app_folder.h"
+#include "common/file_io.h"
 #include "common/messages.h"
 #include "common/utf8.h"
 #include "xmldoc/child_index.h"
@@ -68,16 +69,6 @@ int WriteToString(void* context, const char* buffer, int len) noexcept {
     try {
         static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(len));
         return len;
-    } catch (...) {
-        return -1;
-    }
-}
-
-int WriteToStream(void* context, const char* buffer, int len) noexcept {
-    try {
-        auto* out = static_cast<std::ofstream*>(context);
-        out->write(buffer, len);
-        return *out ? len : -1;
     } catch (...) {
         return -1;
     }
@@ -263,26 +254,20 @@ std::optional<std::string> CDoXML::XMLDocumentInfo(std::int32_t xdiDesiredInfo) 
     }
 }
 
-bool CDoXML::Save(const std::filesystem::path& strFileName) {
+std::optional<std::string> CDoXML::SaveToString() const {
     if (!objXMLDoc_ || objXMLDoc_->tree() == nullptr) {
-        return false;
+        return std::nullopt;
     }
-    std::ofstream out(strFileName, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
+    try {
+        return Serialize(saveEncoding_, nullptr);
+    } catch (const XmlError&) {
+        return std::nullopt;
     }
-    int options = XML_SAVE_NO_EMPTY;
-    if (!objXMLDoc_->hadDeclaration()) {
-        options |= XML_SAVE_NO_DECL;
-    }
-    xmlSaveCtxtPtr ctxt = xmlSaveToIO(WriteToStream, nullptr, &out, saveEncoding_.c_str(), options);
-    if (ctxt == nullptr) {
-        return false;
-    }
-    const long written = xmlSaveDoc(ctxt, objXMLDoc_->tree());
-    const bool closed = xmlSaveClose(ctxt) >= 0;
-    out.close();
-    return written >= 0 && closed && !out.fail();
+}
+
+bool CDoXML::Save(const std::filesystem::path& strFileName) {
+    const auto bytes = SaveToString();
+    return bytes && !WriteFileWhole(strFileName, {*bytes}).failed();
 }
 
 // --- queries -------------------------------------------------------------------

@@ -117,8 +117,12 @@ class CDoXML {
 
     /// True when the current markup parses again; the document is not changed.
     bool Reparse();
-    /// Writes the document to the file, creating or replacing it.
+    /// Writes the document to the file, creating or replacing it whole: on
+    /// failure what was there before stays.
     bool Save(const std::filesystem::path& strFileName);
+    /// The bytes Save writes (in the save encoding); nullopt without a
+    /// document or when it cannot be written in that encoding.
+    std::optional<std::string> SaveToString() const;
 
     /// The encoding Save writes (UTF-8 unless told otherwise), by libxml2's
     /// name for it, such as "windows-1252".

@@ -53,6 +53,8 @@ void CheckCorpus(const std::filesystem::path& folder, std::size_t expectedFiles)
     for (const auto& o : outcomes) {
         CQIFFile reader;
         ASSERT_TRUE(reader.OpenFile(folder / o.file)) << o.file;
+        // The statement of the file before stays when this one fails.
+        const std::string before = testing::ReadFile(dir / "out.tsw");
         const bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", CAcctInfo{});
         const auto& report = reader.Report();
         EXPECT_EQ(ok, o.converts) << o.file << ": " << report.failureReason;
@@ -61,7 +63,7 @@ void CheckCorpus(const std::filesystem::path& folder, std::size_t expectedFiles)
         } else {
             EXPECT_NE(report.failureReason.find(o.failingLine + "'"), std::string::npos)
                 << o.file << ": " << report.failureReason;
-            EXPECT_FALSE(std::filesystem::exists(dir / "out.tsw")) << o.file;
+            EXPECT_EQ(testing::ReadFile(dir / "out.tsw"), before) << o.file;
         }
     }
 }

@@ -258,10 +258,11 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
         CAcctInfo account{"A", credit ? "CREDIT" : "CHECKING", "AUD", "1", "2", "3"};
         CQIFFile reader;
         ASSERT_TRUE(reader.OpenFile(dir / "in.qif"));
+        const std::string before = ReadFile(dir / "out.tsw");
         const bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
         ASSERT_EQ(ok, !expected.fails) << "seed " << seed << ": " << reader.Report().failureReason;
         if (!ok) {
-            EXPECT_FALSE(std::filesystem::exists(dir / "out.tsw"));
+            EXPECT_EQ(ReadFile(dir / "out.tsw"), before) << "seed " << seed;
             continue;
         }
         ++succeeded;

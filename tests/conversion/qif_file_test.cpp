@@ -48,6 +48,10 @@ class RecordingWriter final : public StatementWriter {
         calls_->push_back("SaveFile");
         return true;
     }
+    WriteFailure Failure() const override {
+        return {createResult ? WriteFailure::Kind::None : WriteFailure::Kind::Unwritable,
+                createResult ? "" : "Permission denied"};
+    }
 
     bool createResult = true;
 
@@ -343,11 +347,14 @@ struct RealConversion {
     }
 };
 
-TEST(QifFileReal, FailedConversionLeavesNoStatementFile) {
+TEST(QifFileReal, FailedConversionKeepsTheOlderStatement) {
     RealConversion run;
     WriteFile(run.tsw, "an older statement");
     EXPECT_FALSE(run.Convert("D1/1/2008\r\nT1\r\n^\r\nD99/1/2008\r\n", run.tsw));
-    EXPECT_FALSE(std::filesystem::exists(run.tsw));
+    EXPECT_EQ(ReadFile(run.tsw), "an older statement");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST(QifFileReal, StatementPathThatIsTheQifFileFails) {

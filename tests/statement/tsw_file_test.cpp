@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,7 +208,9 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
                                       Tx("20080101", "2", "\xE4\xB8\xAD \xF0\x9F\x92\xB0",
                                          std::string("tab\there\x01nul\0!", 14))},
                                      "", "");
-    EXPECT_EQ(Element(file, "NAME"), "Caf\xE9 \x80 \x81");
+    // U+0081 is what an undefined Windows-1252 byte decodes to; OFX readers
+    // stop at that byte, so it goes out as "?".
+    EXPECT_EQ(Element(file, "NAME"), "Caf\xE9 \x80 ?");
     EXPECT_EQ(Element(file, "MEMO"),
               "L\xF3"
               "dz");
@@ -215,35 +219,111 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
     EXPECT_EQ(file.find("&#"), std::string::npos);
 }
 
-TEST(TswFile, CreateFileReplacesOrFails) {
-    TempDir dir;
-    CTSWFile writer;
-    WriteFile(dir / "old.tsw", std::string(1000, 'x'));
-    EXPECT_TRUE(writer.CreateFile(dir / "old.tsw"));
-    EXPECT_EQ(ReadFile(dir / "old.tsw"), "<OFX></OFX>\r\n");
-    EXPECT_FALSE(writer.CreateFile(""));
-    EXPECT_FALSE(writer.CreateFile(dir / "missing" / "a.tsw"));
-    std::filesystem::create_directory(dir / "folder.tsw");
-    EXPECT_FALSE(writer.CreateFile(dir / "folder.tsw"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.tsw"));
+// The names in a folder: a failed write must leave nothing of its own there.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(TswFile, FailedSaveStillGetsTheHeader) {
+TEST(TswFile, OldStatementStaysUntilTheNewOneIsWhole) {
+    TempDir dir;
+    const std::string old = "OLD STATEMENT\r\n";
+    WriteFile(dir / "old.tsw", old);
+    {
+        CTSWFile writer;
+        ASSERT_TRUE(writer.CreateFile(dir / "old.tsw"));
+        EXPECT_EQ(ReadFile(dir / "old.tsw"), old);
+        ASSERT_TRUE(writer.WriteOFXStandardInfo(Account("CHECKING")));
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"old.tsw"});
+        // Dropped before its save, as after a QIF line that fails.
+    }
+    EXPECT_EQ(ReadFile(dir / "old.tsw"), old);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"old.tsw"});
+
+    CTSWFile writer;
+    EXPECT_FALSE(writer.CreateFile(""));
+    EXPECT_FALSE(writer.CreateFile(dir / "missing" / "a.tsw"));
+    EXPECT_EQ(writer.Failure().kind, WriteFailure::Kind::Unwritable);
+    EXPECT_EQ(writer.Failure().reason,
+              std::make_error_code(std::errc::no_such_file_or_directory).message());
+
+    // A folder of the statement's name is never replaced.
+    std::filesystem::create_directory(dir / "folder.tsw");
+    CTSWFile onFolder;
+    ASSERT_TRUE(onFolder.CreateFile(dir / "folder.tsw"));
+    ASSERT_TRUE(onFolder.WriteOFXStandardInfo(Account("CHECKING")));
+    EXPECT_FALSE(onFolder.SaveFile());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.tsw"));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder.tsw", "old.tsw"}));
+}
+
+TEST(TswFile, SaveWithoutALoadedStatementWritesNothing) {
     Statement s;
     ASSERT_TRUE(s.writer.CreateFile(s.path));
-    // Nothing was loaded, so there is no document to save.
     EXPECT_FALSE(s.writer.SaveFile());
-    EXPECT_EQ(ReadFile(s.path), kHeader + "<OFX></OFX>\r\n");
+    EXPECT_TRUE(Names(s.dir.path()).empty());
 }
 
 TEST(TswFile, StatementFileThatIsNotXmlShowsTheParseError) {
     Statement s;
     ASSERT_TRUE(s.writer.CreateFile(s.path));
-    WriteFile(s.path, "<OFX>");
+    // The initial document is the only file in the folder: spoil it.
+    const auto names = Names(s.dir.path());
+    ASSERT_EQ(names.size(), 1U);
+    WriteFile(s.dir / names[0], "<OFX>");
     EXPECT_FALSE(s.writer.WriteOFXStandardInfo(Account("CHECKING")));
     ASSERT_EQ(s.messages.shown.size(), 1U);
     EXPECT_EQ(s.messages.shown[0].title, "XML Parse Error");
     EXPECT_FALSE(s.writer.WriteOFXTrans(Tx("20080101", "1"), Account("CHECKING")));
+    EXPECT_FALSE(s.writer.SaveFile());
+    EXPECT_TRUE(Names(s.dir.path()).empty());
+}
+
+// Every step of the write can fail; none may leave a file of its own or
+// touch the statement that was there.
+TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
+    using Step = testing::FailingFileOps::Step;
+    // CreateFile makes one file with one write; the save makes one with two
+    // writes (header, body) and renames it.
+    const struct {
+        Step step;
+        int skip;
+        std::errc error;
+    } cases[] = {
+        {Step::CreateNew, 0, std::errc::permission_denied},
+        {Step::CreateNew, 1, std::errc::too_many_files_open},
+        {Step::Write, 0, std::errc::no_space_on_device},
+        {Step::Write, 2, std::errc::no_space_on_device},
+        {Step::Write, 1, std::errc::file_too_large},
+        {Step::Flush, 1, std::errc::io_error},
+        {Step::Close, 1, std::errc::io_error},
+        {Step::Replace, 0, std::errc::cross_device_link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "step " << static_cast<int>(c.step) << " after " << c.skip);
+        TempDir dir;
+        const std::string old = kHeader + "<OFX>MARCH</OFX>";
+        WriteFile(dir / "statement.tsw", old);
+        testing::FailingFileOps ops(c.step, c.error, c.skip);
+        CTSWFile writer(Libxml2ParserFactory(), nullptr, {}, &ops);
+        const CAcctInfo account = Account("CHECKING");
+        bool ok = writer.CreateFile(dir / "statement.tsw") && writer.WriteOFXStandardInfo(account);
+        if (ok) {
+            writer.WriteOFXTrans(Tx("20080401", "-1.00", "Shop"), account);
+            writer.InsertLEDGERBAL(account, "20080401");
+            ok = writer.SaveFile();
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(writer.Failure().kind, WriteFailure::Kind::Unwritable);
+        EXPECT_EQ(writer.Failure().reason, std::make_error_code(c.error).message());
+        EXPECT_EQ(ReadFile(dir / "statement.tsw"), old);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"statement.tsw"});
+    }
 }
 
 TEST(TswFile, StatementMissingAnElementIsNotSaved) {

@@ -2,8 +2,16 @@
 // choose the account.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -62,14 +70,117 @@ TEST(Qif2tsw, FailedConversionExplainsWhere) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Errors were encountered whilst attempting to convert: " + cli.in +
                          ". Please ensure that this file is a valid QIF file.\n"
-                         "line 4: 'D31/04/2008' is not a date\n");
+                         "Line 4: 'D31/04/2008' is not a date.\n");
     EXPECT_FALSE(std::filesystem::exists(cli.out));
 
-    const auto missing = cli.Run({(cli.dir / "none.qif").string(), cli.out});
-    EXPECT_EQ(missing.status, 1);
-    const auto folder = cli.Run({cli.in, (cli.dir / "nope" / "x.tsw").string()});
-    EXPECT_EQ(folder.status, 1);
+    // A line is shown cut short and with its control characters escaped:
+    // neither a huge line nor terminal escapes reach the terminal raw.
+    WriteFile(cli.in, "D1/6/2024\r\nT\x1b]0;owned\x07" + std::string(100000, '9') + "\r\n^\r\n");
+    const auto escaped = cli.Run({cli.in, cli.out});
+    EXPECT_EQ(escaped.status, 1);
+    EXPECT_NE(escaped.err.find("Line 2: 'T\\x1B]0;owned\\x07999"), std::string::npos)
+        << escaped.err;
+    EXPECT_LT(escaped.err.size(), 400U);
+    EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos);
 }
+
+#ifndef _WIN32
+// Runs a command as a user without special rights, so that file permissions
+// hold for it even when the tests run as root.
+testing::CommandResult RunUnprivileged(const std::vector<std::string>& args) {
+    if (::geteuid() != 0) {
+        return RunCommand(QIF2TSW, args);
+    }
+    std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", QIF2TSW};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunCommand("setpriv", all);
+}
+
+// Paths that cannot be read or written give an exit status and the system's
+// reason, never an abort, and leave no file behind.
+TEST(Qif2tsw, PathsThatCannotBeUsedGiveTheSystemsReason) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path qif = dir / "in.qif";
+    WriteFile(qif, "D1/6/2024\r\nT1\r\n^\r\n");
+    fs::permissions(qif, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WriteFile(dir / "secret.qif", "D1/6/2024\r\nT1\r\n^\r\n");
+    fs::permissions(dir / "secret.qif", fs::perms::none);
+    fs::create_directory(dir / "unsearchable");
+    fs::permissions(dir / "unsearchable", fs::perms::owner_read | fs::perms::others_read |
+                                              fs::perms::owner_write | fs::perms::others_write);
+    fs::create_directory(dir / "readonly");
+    fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory_symlink("loop", dir / "loop");
+    const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+    const struct {
+        std::string input, output, reason;
+    } cases[] = {
+        {(dir / "secret.qif").string(), (dir / "a.tsw").string(), denied},
+        {(dir / "none.qif").string(), (dir / "a.tsw").string(),
+         std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {dir.path().string(), (dir / "a.tsw").string(), "it is a folder"},
+        {qif.string(), (dir / "unsearchable" / "a.tsw").string(), denied},
+        {qif.string(), (dir / "readonly" / "a.tsw").string(), denied},
+        {qif.string(), (dir / "loop" / "a.tsw").string(),
+         std::make_error_code(std::errc::too_many_symbolic_link_levels).message()},
+        {qif.string(), (dir / (std::string(300, 'a') + ".tsw")).string(),
+         std::make_error_code(std::errc::filename_too_long).message()},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunUnprivileged({c.input, c.output});
+        EXPECT_EQ(r.status, 1) << c.input << " -> " << c.output << ": " << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left.size(), 5U);  // in.qif, secret.qif and the three folders
+    fs::permissions(dir / "unsearchable", fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(dir / "unsearchable"));
+}
+
+// A file size limit and a full disk: the write fails, is reported, and the
+// statement from before stays as it was.
+TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
+    Cli cli;
+    std::string qif;
+    for (int i = 0; i < 400; ++i) {
+        qif += "D1/6/2024\r\nT-" + std::to_string(i) + ".00\r\nPA payee of some length\r\n^\r\n";
+    }
+    WriteFile(cli.in, qif);
+    const std::string old = "OFXHEADER: 100\r\nMARCH";
+    WriteFile(cli.out, old);
+    // sh counts ulimit -f in blocks of 512 bytes.
+    const auto limited = RunCommand(
+        "sh", {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", QIF2TSW, "--force", cli.in, cli.out});
+    EXPECT_EQ(limited.status, 1) << limited.out;
+    EXPECT_NE(limited.err.find(std::make_error_code(std::errc::file_too_large).message()),
+              std::string::npos)
+        << limited.err;
+    EXPECT_EQ(ReadFile(cli.out), old);
+
+    TempDir mount;
+    if (::mount("tmpfs", mount.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    const std::string out = (mount / "june.tsw").string();
+    WriteFile(out, old);
+    const auto full = RunCommand(QIF2TSW, {"--force", cli.in, out});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find(std::make_error_code(std::errc::no_space_on_device).message()),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(ReadFile(out), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mount.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    ::umount2(mount.path().c_str(), MNT_DETACH);
+}
+#endif
 
 TEST(Qif2tsw, UsageErrors) {
     Cli cli;

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/file_exists.h"
+#include "common/file_io.h"
 #include "common/messages.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
@@ -67,9 +68,19 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
+// Turns a message for a window into lines for a terminal.
+std::string ForTerminal(std::string text) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r\n\r\n", "\n"},
+                                   std::pair<std::string, std::string>{"\r\n", "\n"}}) {
+        for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos)) {
+            text.replace(pos, from.size(), to);
+            pos += to.size();
+        }
+    }
+    return text;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     Options options;
     const std::pair<const char*, std::optional<std::string>*> fields[] = {
         {"--account", &options.account},   {"--acct-type", &options.acctType},
@@ -124,7 +135,12 @@ int main(int argc, char** argv) {
 
     CAcctInfo account;
     if (options.account) {
-        if (!ReadAcctInfo(options.accountList, *options.account, account)) {
+        std::string ignored;
+        if (!ReadAcctInfo(options.accountList, *options.account, account, &ignored)) {
+            if (!ignored.empty()) {
+                return UsageError("the account list " + utf8::FromPath(options.accountList) +
+                                  " was ignored: " + ignored);
+            }
             std::string message = "no account named '" + *options.account + "' in " +
                                   utf8::FromPath(options.accountList);
             const auto names = ReadAccountNames(options.accountList);
@@ -148,32 +164,27 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!options.force && std::filesystem::exists(output)) {
+    // A path whose state cannot be read (no access to its folder, a loop of
+    // links, a name too long) is left to the conversion, which says why it
+    // cannot write there.
+    std::error_code ec;
+    if (!options.force && std::filesystem::exists(std::filesystem::symlink_status(output, ec))) {
         return UsageError(options.files[1] + " exists; use --force to replace it");
     }
 
     StderrMessages messages;
     CQIFFile reader(
         [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
-    bool ok = reader.OpenFile(input);
-    if (ok) {
-        ok = reader.ConvertQIFtoTSW(output, account);
+    if (reader.OpenFile(input)) {
+        reader.ConvertQIFtoTSW(output, account);
     }
-    if (!ok) {
-        const ConversionReport& report = reader.Report();
-        std::cerr << "Errors were encountered whilst attempting to convert: " << options.files[0]
-                  << ". Please ensure that this file is a valid QIF file.\n";
-        if (!FileExists(input)) {
-            std::cerr << "the file does not exist or cannot be read\n";
-        } else if (report.failureLine > 0) {
-            std::cerr << "line " << report.failureLine << ": " << report.failureReason << '\n';
-        } else if (!report.failureReason.empty()) {
-            std::cerr << report.failureReason << '\n';
-        }
+    const ConversionReport& report = reader.Report();
+    if (!report.converted()) {
+        std::cerr << ForTerminal(FailureMessage(report, options.files[0], options.files[1]))
+                  << '\n';
         return 1;
     }
     if (!options.quiet) {
-        const ConversionReport& report = reader.Report();
         std::cout << "Wrote " << Plural(report.transactionsWritten, "transaction", "transactions");
         if (!report.startDate.empty()) {
             std::cout << " dated " << report.startDate << " to " << report.endDate;
@@ -183,4 +194,20 @@ int main(int argc, char** argv) {
                   << " skipped for lack of a date or an amount.\n";
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write past the file size limit must fail and be reported, not end
+    // the program half way.
+    IgnoreFileSizeSignal();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "qif2tsw: there is not enough memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "qif2tsw: " << e.what() << '\n';
+    }
+    return 1;
 }

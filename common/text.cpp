@@ -1,0 +1,68 @@
+#include "common/text.h"
+
+#include "common/utf8.h"
+
+namespace qifimport {
+
+namespace {
+
+bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Characters that would act on a terminal or turn the text around instead of
+// showing: C0 and C1 controls, DEL, and the bidirectional overrides.
+bool ActsInsteadOfShowing(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out += kHex[(value >> static_cast<unsigned>(shift)) & 0xFU];
+    }
+}
+
+}  // namespace
+
+std::string TrimPathText(std::string_view text) {
+    while (!text.empty() && IsWhiteSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsWhiteSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+std::string PrintableExcerpt(std::string_view text, std::size_t limit) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t count = 0; pos < text.size() && count < limit; ++count) {
+        const auto d = utf8::DecodeAt(text, pos);
+        if (d.codePoint == utf8::kInvalid) {
+            AppendHex(out, "\\x", static_cast<unsigned char>(text[pos]), 2);
+        } else if (d.codePoint == '\t') {
+            out += "\\t";
+        } else if (d.codePoint == '\\') {
+            out += "\\\\";
+        } else if (ActsInsteadOfShowing(d.codePoint)) {
+            if (d.codePoint <= 0xFF) {
+                AppendHex(out, "\\x", static_cast<unsigned>(d.codePoint), 2);
+            } else {
+                AppendHex(out, "\\u", static_cast<unsigned>(d.codePoint), 4);
+            }
+        } else {
+            out.append(text.substr(pos, d.length));
+        }
+        pos += d.length;
+    }
+    if (pos < text.size()) {
+        out += "...";
+    }
+    return out;
+}
+
+}  // namespace qifimport
