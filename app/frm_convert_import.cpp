@@ -1,6 +1,7 @@
 #include "app/frm_convert_import.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
@@ -131,6 +132,9 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    // Account names are matched exactly: completion must not change the
+    // letter case of what the user typed.
+    Combo1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     layout::Place(*Combo1, 240, 2760, 5175, 315);
 
     Label4 =
@@ -188,9 +192,17 @@ void frmConvertImport::Form_Load() {
     }
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(QString());
+    const QString path =
+        QDir::toNativeSeparators(QString::fromStdString(utf8::FromPath(services_.accountListFile)));
     if (list.complete) {
-        sOLAccntListFile = QDir::toNativeSeparators(
-            QString::fromStdString(utf8::FromPath(services_.accountListFile)));
+        sOLAccntListFile = path;
+    } else if (!list.ignoredReason.empty()) {
+        // The list lies in a folder every user may write to; one that is not
+        // the user's own could name somebody else's accounts.
+        Notice(QStringLiteral("The list of Tallystone accounts in %1 was ignored because %2. "
+                              "Please delete that file and start the import again from "
+                              "Tallystone, so that it writes the list anew.")
+                   .arg(path, QString::fromStdString(list.ignoredReason)));
     }
 }
 
@@ -256,8 +268,8 @@ QString frmConvertImport::ShowTSWSaveDialog() {
 
 QString frmConvertImport::ShowFileDialog(const QString& setting, const QString& compareWith,
                                          const QString& title, const QString& filter, bool save) {
-    const QString folder = TrimSpaces(services_.settings.Read(kSection, setting));
-    if (dlgCommonDialog.fileName != TrimSpaces(compareWith)) {
+    const QString folder = layout::TrimPath(services_.settings.Read(kSection, setting));
+    if (dlgCommonDialog.fileName != layout::TrimPath(compareWith)) {
         dlgCommonDialog.fileName.clear();
     }
     dlgCommonDialog.title = title;
@@ -285,8 +297,8 @@ int frmConvertImport::Notice(const QString& text) {
 }
 
 bool frmConvertImport::ValidateInput() {
-    const QString qif = TrimSpaces(Text1->text());
-    const QString tsw = TrimSpaces(Text2->text());
+    const QString qif = layout::TrimPath(Text1->text());
+    const QString tsw = layout::TrimPath(Text2->text());
     if (!FileExists(layout::ToPath(qif))) {
         Notice(QStringLiteral(
             "Please specify a valid QIF file in the 'QIF File to Convert' edit box."));
@@ -335,38 +347,50 @@ void frmConvertImport::OpenHelpTopic(const QString& topic) {
 }
 
 void frmConvertImport::ConvertAndImport() {
-    if (!ValidateInput()) {
+    // A second OK while the first is under way would convert twice.
+    if (running_ || !ValidateInput()) {
         return;
     }
+    running_ = true;
     Command[1]->setEnabled(false);
     services_.platform.SetWaitPointer(true);
+    ConversionReport outcome;
     {
         frmSplash splash(services_, *this);
         splash.exec();
+        outcome = splash.outcome();
     }
     services_.platform.SetWaitPointer(false);
     Command[1]->setEnabled(true);
+    running_ = false;
 
-    const QString qif = TrimSpaces(Text1->text());
-    const QString tsw = TrimSpaces(Text2->text());
+    const QString qif = layout::TrimPath(Text1->text());
+    const QString tsw = layout::TrimPath(Text2->text());
     services_.settings.Write(kSection, QStringLiteral("QIFDir"), GetFolderPart(qif));
     services_.settings.Write(kSection, QStringLiteral("TSWDir"), GetFolderPart(tsw));
 
+    // Only a statement this run wrote is handed over: after a failure the
+    // file at the path is an older one (or the QIF file itself), and
+    // importing it would bring transactions in twice. The run window has
+    // said what went wrong; the dialog stays for the user to put it right.
+    if (!outcome.converted()) {
+        return;
+    }
     const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
+    const QString notAssociated = QStringLiteral(
+        "Unable to automatically import .TSW file. This is because Webdrop (.TSW) files are "
+        "currently not associated with Tallystone on this computer. You can manually import "
+        "your .TSW file from the Tallystone File menu.");
     if (executable.isEmpty()) {
-        Notice(
-            QStringLiteral("Unable to automatically import .TSW file. This is because Webdrop "
-                           "(.TSW) files are currently not associated with Tallystone on this "
-                           "computer. You can manually import your .TSW file from the "
-                           "Tallystone File menu."));
+        Notice(notAssociated);
     } else {
         const QString shortPath = services_.platform.ShortPath(tsw);
         if (shortPath.isEmpty()) {
             Notice(
                 QStringLiteral("Unable to automatically import .TSW file. You can manually "
                                "import your .TSW file from the Tallystone File menu."));
-        } else {
-            services_.platform.StartProgram(executable, shortPath);
+        } else if (!services_.platform.StartProgram(executable, shortPath)) {
+            Notice(notAssociated);
         }
     }
     close();

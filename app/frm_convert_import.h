@@ -93,6 +93,7 @@ class frmConvertImport : public QWidget {
 
     Services& services_;
     FileDialogState dlgCommonDialog;
+    bool running_ = false;
 };
 
 }  // namespace qifimport

@@ -33,10 +33,10 @@ frmSplash::frmSplash(Services& services, frmConvertImport& dialog)
     layout::Place(*Label1, 1320, 120, 2175, 255);
     layout::FitLabel(*Label1, width() - layout::TwipsX(*this, 60), height());
 
-    // Form_Load: copy the request. The paths are taken without surrounding
-    // blanks, as the dialog checked them.
-    sQIFPath = dialog.Text1->text().trimmed();
-    sTSWPath = dialog.Text2->text().trimmed();
+    // Form_Load: copy the request. The paths are trimmed the way the dialog
+    // trimmed them for its checks.
+    sQIFPath = layout::TrimPath(dialog.Text1->text());
+    sTSWPath = layout::TrimPath(dialog.Text2->text());
     sAcctName = dialog.Combo1->currentText();
     sAcctListPath = dialog.sOLAccntListFile;
     MainModule::MakeWindowTopmost(services_.platform, *this);
@@ -65,6 +65,7 @@ void frmSplash::StartRun() {
 }
 
 void frmSplash::Form_Activate() {
+    outcome_ = {};
     try {
         repaint();
         services_.platform.PumpEvents();
@@ -73,6 +74,7 @@ void frmSplash::Form_Activate() {
         services_.platform.Pause(1000);
         ConvertQIFFile();
     } catch (...) {
+        outcome_ = {};
         services_.messages.Show("Conversion aborted due to error.", style::kNotice, kMessageTitle);
     }
     cAcct.reset();
@@ -87,18 +89,19 @@ void frmSplash::ReadAcctInfo() {
 }
 
 void frmSplash::ConvertQIFFile() {
+    if (sQIFPath.isEmpty()) {
+        return;
+    }
     Messages& messages = services_.messages;
     CQIFFile reader(
         [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
-    bool ok = !sQIFPath.isEmpty() && reader.OpenFile(layout::ToPath(sQIFPath));
-    if (ok) {
-        ok = reader.ConvertQIFtoTSW(layout::ToPath(sTSWPath), *cAcct);
+    if (reader.OpenFile(layout::ToPath(sQIFPath))) {
+        reader.ConvertQIFtoTSW(layout::ToPath(sTSWPath), *cAcct);
     }
-    if (!ok && !sQIFPath.isEmpty()) {
-        messages.Show(
-            "Errors were encountered whilst attempting to convert: " + sQIFPath.toStdString() +
-                ". Please ensure that this file is a valid QIF file.",
-            style::kNotice, kMessageTitle);
+    outcome_ = reader.Report();
+    if (!outcome_.converted()) {
+        messages.Show(FailureMessage(outcome_, sQIFPath.toStdString(), sTSWPath.toStdString()),
+                      style::kNotice, kMessageTitle);
     }
 }
 

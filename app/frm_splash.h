@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/records.h"
+#include "conversion/conversion_report.h"
 
 class QFrame;
 class QLabel;
@@ -17,7 +18,7 @@ class frmConvertImport;
 
 /// The run window: shown modally by the import dialog, it looks the chosen
 /// account up, waits one second, converts the QIF file, reports a failed
-/// conversion and closes itself. It hands no result back.
+/// conversion and closes itself. The dialog reads the outcome afterwards.
 class frmSplash : public QDialog {
     Q_OBJECT
   public:
@@ -27,6 +28,10 @@ class frmSplash : public QDialog {
 
     QFrame* Picture1;
     QLabel* Label1;
+
+    /// How the run ended; NotRun until it has run, and after an error that
+    /// stopped it.
+    const ConversionReport& outcome() const { return outcome_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -44,6 +49,7 @@ class frmSplash : public QDialog {
     QString sAcctName;
     QString sAcctListPath;
     std::unique_ptr<CAcctInfo> cAcct;
+    ConversionReport outcome_;
     bool ran_ = false;
 };
 

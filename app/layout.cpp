@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/text.h"
 #include "common/utf8.h"
 
 namespace qifimport::layout {
@@ -46,6 +47,10 @@ void FitLabel(QWidget& label, int maxRight, int maxBottom) {
 
 std::filesystem::path ToPath(const QString& text) {
     return utf8::ToPath(text.toStdString());
+}
+
+QString TrimPath(const QString& text) {
+    return QString::fromStdString(TrimPathText(text.toStdString()));
 }
 
 QFont DialogFont(double pointSize, bool underline) {

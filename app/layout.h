@@ -25,6 +25,9 @@ void FitLabel(QWidget& label, int maxRight, int maxBottom);
 
 /// A path typed or picked in a window, as a native path.
 std::filesystem::path ToPath(const QString& text);
+/// A path typed into a window without the white space around it; the one
+/// rule every window trims paths by.
+QString TrimPath(const QString& text);
 
 /// "MS Sans Serif" where the system has it, the platform's dialog font
 /// otherwise, at the given point size.

@@ -6,6 +6,7 @@
 #include "app/main_module.h"
 #include "app/platform/qt_services.h"
 #include "app/services.h"
+#include "common/file_io.h"
 #include "conversion/account_list.h"
 
 int main(int argc, char** argv) {
@@ -14,9 +15,12 @@ int main(int argc, char** argv) {
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QCoreApplication::setApplicationName(name);
 
+    qifimport::IgnoreFileSizeSignal();
+
     qifimport::QtMessages messages;
     qifimport::QtFileDialogs fileDialogs;
     qifimport::QSettingsStore settings(name);
+    qifimport::KeepToolkitSettingsIn(settings.Folder());
     const auto platform = qifimport::MakeSystemPlatform();
     qifimport::Services services{messages, fileDialogs, settings, *platform,
                                  qifimport::DefaultAccountListPath()};

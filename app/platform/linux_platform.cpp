@@ -5,6 +5,7 @@
 #include "app/platform/linux_platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include "common/file_exists.h"
@@ -60,7 +61,18 @@ QString ProgramOf(GAppInfo* app) {
 
 }  // namespace
 
+LinuxPlatform::~LinuxPlatform() {
+    if (associated_ != nullptr) {
+        g_object_unref(associated_);
+    }
+}
+
 QString LinuxPlatform::AssociatedExecutable(const QString& extension) {
+    if (associated_ != nullptr) {
+        g_object_unref(associated_);
+        associated_ = nullptr;
+        associatedProgram_.clear();
+    }
     // The content type follows from the name alone, so no file is needed.
     const QByteArray name = QStringLiteral("file.%1").arg(extension).toUtf8();
     gboolean uncertain = FALSE;
@@ -72,7 +84,12 @@ QString LinuxPlatform::AssociatedExecutable(const QString& extension) {
     if (!g_content_type_is_unknown(type)) {
         if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
             result = ProgramOf(app);
-            g_object_unref(app);
+            if (result.isEmpty()) {
+                g_object_unref(app);
+            } else {
+                associated_ = app;
+                associatedProgram_ = result;
+            }
         }
     }
     g_free(type);
@@ -84,7 +101,22 @@ QString LinuxPlatform::ShortPath(const QString& path) {
 }
 
 bool LinuxPlatform::StartProgram(const QString& executable, const QString& argument) {
-    return QProcess::startDetached(executable, {argument});
+    if (associated_ == nullptr || executable != associatedProgram_) {
+        return QProcess::startDetached(executable, {argument});
+    }
+    // GIO fills the entry's %f or %u with the file and keeps the rest of its
+    // Exec line, as a file manager's "Open" does.
+    const QByteArray path = QFile::encodeName(argument);
+    GFile* file = g_file_new_for_path(path.constData());
+    GList* files = g_list_append(nullptr, file);
+    GError* error = nullptr;
+    const gboolean started = g_app_info_launch(associated_, files, nullptr, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    g_list_free(files);
+    g_object_unref(file);
+    return started != FALSE;
 }
 
 void LinuxPlatform::ShowHelp(QWidget* owner, const QString& reference) {

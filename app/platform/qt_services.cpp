@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
@@ -12,6 +13,8 @@ namespace qifimport {
 int QtMessages::Show(const std::string& text, int styleValue, const std::string& title) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(title));
+    // File names are shown as they are: "<u>us & co.qif" is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (styleValue & 0xF0) {
         case style::kInformation:
@@ -86,15 +89,30 @@ std::optional<QString> QtFileDialogs::Show(QWidget* owner, FileDialogState& stat
     return state.fileName;
 }
 
-QSettingsStore::QSettingsStore(QString application) : application_(std::move(application)) {}
+void KeepToolkitSettingsIn(const QString& folder) {
+    // Qt's file dialog keeps its history with QSettings(UserScope,
+    // "QtProject"), in the native format. Where that format is a file
+    // (everywhere but Windows, whose registry this leaves as it is), the
+    // file goes into `folder`.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
+
+// The file is found before KeepToolkitSettingsIn moves the native format's
+// folder, and stays where it always was.
+QSettingsStore::QSettingsStore(const QString& application)
+    : file_(QSettings(application, application).fileName()) {}
+
+QString QSettingsStore::Folder() const {
+    return QFileInfo(file_).absolutePath();
+}
 
 QString QSettingsStore::Read(const QString& section, const QString& key) {
-    QSettings settings(application_, application_);
+    QSettings settings(file_, QSettings::NativeFormat);
     return settings.value(section + QLatin1Char('/') + key, QString()).toString();
 }
 
 void QSettingsStore::Write(const QString& section, const QString& key, const QString& value) {
-    QSettings settings(application_, application_);
+    QSettings settings(file_, QSettings::NativeFormat);
     settings.setValue(section + QLatin1Char('/') + key, value);
 }
 

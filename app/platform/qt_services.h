@@ -27,16 +27,24 @@ class QtFileDialogs final : public FileDialogs {
 };
 
 /// The per-user settings store of the program, by its executable's name:
-/// the registry on Windows, ~/.config on Linux.
+/// the registry on Windows, ~/.config/<name>/<name>.conf elsewhere.
 class QSettingsStore final : public SettingsStore {
   public:
-    explicit QSettingsStore(QString application);
+    explicit QSettingsStore(const QString& application);
     QString Read(const QString& section, const QString& key) override;
     void Write(const QString& section, const QString& key, const QString& value) override;
+    /// The folder of the settings file (meaningless for the registry).
+    QString Folder() const;
 
   private:
-    QString application_;
+    QString file_;
 };
+
+/// Makes Qt keep what it stores for itself (the file dialog's history and
+/// places) in `folder` instead of a settings file of its own among other
+/// programs' files. Call it once, after the QSettingsStore was made and
+/// before any file dialog is shown. On Windows these stay in the registry.
+void KeepToolkitSettingsIn(const QString& folder);
 
 /// The parts of the platform that Qt gives alike everywhere.
 class QtPlatformBase : public Platform {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "tests/support/temp_dir.h"
 
@@ -41,6 +47,63 @@ TEST(AccountNames, ListsTheFirstColumnUntilALineWithoutComma) {
     TempDir dir;
     EXPECT_FALSE(ReadAccountNames(dir / "missing.dat").complete);
 }
+
+#ifndef _WIN32
+// The list lies in a folder every user may write to. Only the user's own
+// file is read; anything else is ignored with a reason, never read.
+TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
+    namespace fs = std::filesystem;
+    const std::string planted = "Planted,CHECKING,AUD,999,999,EVIL\r\n";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::string reason;
+    } cases[] = {
+        {"writable by others",
+         [&](const fs::path& list) {
+             WriteFile(list, planted);
+             fs::permissions(list, fs::perms::all);
+         },
+         "other users may change it"},
+        {"writable by the group",
+         [&](const fs::path& list) {
+             WriteFile(list, planted);
+             fs::permissions(list, fs::perms::group_write, fs::perm_options::add);
+         },
+         "other users may change it"},
+        {"a link",
+         [&](const fs::path& list) {
+             WriteFile(list.parent_path() / "elsewhere", planted);
+             fs::create_symlink(list.parent_path() / "elsewhere", list);
+         },
+         "it is a symbolic link"},
+        {"a pipe", [](const fs::path& list) { ::mkfifo(list.c_str(), 0600); },
+         "it is not a regular file"},
+        {"another user's",
+         [&](const fs::path& list) {
+             WriteFile(list, planted);
+             if (::chown(list.c_str(), 65534, 65534) != 0) {
+                 fs::permissions(list, fs::perms::all);  // not root: test the mode instead
+             }
+         },
+         ::geteuid() == 0 ? "it belongs to another user" : "other users may change it"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto list = dir / "olacclst.dat";
+        c.plant(list);
+        const auto names = ReadAccountNames(list);
+        EXPECT_TRUE(names.names.empty()) << c.what;
+        EXPECT_FALSE(names.complete) << c.what;
+        EXPECT_EQ(names.ignoredReason, c.reason) << c.what;
+        CAcctInfo account;
+        std::string reason;
+        EXPECT_FALSE(ReadAcctInfo(list, "Planted", account, &reason)) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        EXPECT_EQ(account.AcctNum, "") << c.what;
+    }
+}
+#endif
 
 std::vector<std::string> Fields(const CAcctInfo& a) {
     return {a.AcctName, a.AcctType, a.CurDef, a.AcctNum, a.BranchNum, a.BID};

@@ -40,7 +40,8 @@ std::vector<std::string> Values(const std::string& output, const std::string& la
 }
 
 struct Expected {
-    const char* sample;
+    const char* sample;  // a file of samples/, or a name for `text`
+    std::string text;    // the QIF file itself, when not a sample
     const char* acctType;
     std::vector<std::string> amounts;
     std::vector<std::string> types;
@@ -50,22 +51,41 @@ struct Expected {
 TEST(Ofxdump, ReadsTheStatementsOfTheSamples) {
     const Expected cases[] = {
         {"bank-cheque.qif",
+         "",
          "CHECKING",
          {"-1250.00", "3412.56", "-86.40", "-19.99", "-1000.00", "-142.15", "12.75", "-54.30"},
          {"DEBIT", "CREDIT", "DEBIT", "DEBIT", "DEBIT", "DEBIT", "CREDIT", "DEBIT"},
          {"Mar  1", "Mar  2", "Mar  4", "Mar  7", "Mar 11", "Mar 15", "Mar 21", "Mar 28"}},
         {"credit-card.qif",
+         "",
          "CREDIT",
          {"-45.90", "-129.00", "-8.50", "60.00", "-23.10"},
          {"CREDIT", "CREDIT", "CREDIT", "DEBIT", "CREDIT"},
          {"Mar  3", "Mar  5", "Mar  9", "Mar 17", "Mar 25"}},
+        // Windows-1252 text with the five bytes the code page leaves
+        // undefined, and a no-break space: libofx stops at such a byte, so
+        // none may reach the body.
+        {"undefined-bytes.qif",
+         "!Type:Bank\r\nD1/3/2024\r\nT-1.00\r\nPCaf\xE9 \x81\x8D\r\n^\r\n"
+         "D2/3/2024\r\nT-2.00\r\nP\x8F\x90\x9D Shop\r\nMa\xA0"
+         "b\r\n^\r\n"
+         "D3/3/2024\r\nT3.00\r\nPLast\r\n^\r\n",
+         "CHECKING",
+         {"-1.00", "-2.00", "3.00"},
+         {"DEBIT", "DEBIT", "CREDIT"},
+         {"Mar  1", "Mar  2", "Mar  3"}},
     };
     for (const auto& c : cases) {
         testing::TempDir dir;
         CAcctInfo account{"Demo", c.acctType, "AUD", "12345678", "062000", "B1"};
         CQIFFile reader;
-        ASSERT_TRUE(
-            reader.OpenFile(std::filesystem::path(QIFIMPORT_SOURCE_DIR) / "samples" / c.sample));
+        std::filesystem::path qif =
+            std::filesystem::path(QIFIMPORT_SOURCE_DIR) / "samples" / c.sample;
+        if (!c.text.empty()) {
+            qif = dir / c.sample;
+            testing::WriteFile(qif, c.text);
+        }
+        ASSERT_TRUE(reader.OpenFile(qif));
         ASSERT_TRUE(reader.ConvertQIFtoTSW(dir / "out.tsw", account));
 
         const std::string output = RunOfxdump(dir / "out.tsw");

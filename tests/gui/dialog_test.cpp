@@ -5,13 +5,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include "app/frm_convert_import.h"
 #include "app/frm_splash.h"
 #include "app/main_module.h"
+#include "app/platform/qt_services.h"
+#include "common/utf8.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/temp_dir.h"
@@ -207,30 +214,130 @@ TEST_F(Dialog, WithoutAssociationMessageA) {
     EXPECT_TRUE(Closed());
 }
 
-TEST_F(Dialog, ConversionThatWroteNoFileGivesMessageB) {
+// After a failed conversion nothing is handed over: the file at the
+// statement path is last month's statement or the QIF file itself, and
+// importing it would bring transactions in twice. The dialog comes back
+// with its inputs.
+TEST_F(Dialog, FailedConversionHandsNothingOff) {
+    const std::string march = "OFXHEADER: 100\r\nMARCH";
+    WriteFile(dir / "statement.TSW", march);
+    WriteFile(dir / "april.qif", "!Type:Bank\r\nD1/4/2008\r\nTlots\r\n^\r\n");
+    WriteFile(dir / "bank.TSW", kQif);
+    const std::string qifHint = ". Please ensure that this file is a valid QIF file.";
+    struct Case {
+        QString qif, tsw;
+        std::string message;
+        std::string fileAfter;
+    };
+    const Case cases[] = {
+        {Path("april.qif"), Path("statement.TSW"),
+         "Errors were encountered whilst attempting to convert: " +
+             Path("april.qif").toStdString() + qifHint +
+             "\r\n\r\nLine 3: 'Tlots' is not an amount.",
+         march},
+        {Path("bank.TSW"), Path("bank.TSW"),
+         "The converted file " + Path("bank.TSW").toStdString() +
+             " could not be written: it is the QIF file being converted; please give the "
+             "converted file a name of its own.",
+         kQif},
+        {Path("june.qif"), Path("missing-folder/june.TSW"),
+         "The converted file " + Path("missing-folder/june.TSW").toStdString() +
+             " could not be written: " +
+             std::make_error_code(std::errc::no_such_file_or_directory).message() + ".",
+         ""},
+    };
     platform.association = "/usr/bin/tallystone";
-    Open();
-    const QString tsw = Path("missing-folder/june.TSW");
-    Fill(Path("june.qif"), tsw, "Cheque Account");
-    ClickOk();
-    EXPECT_EQ(Texts(),
-              (std::vector<std::string>{"Errors were encountered whilst attempting to convert: " +
-                                            Path("june.qif").toStdString() +
-                                            ". Please ensure that this file is a valid QIF file.",
-                                        kMessageB}));
-    EXPECT_TRUE(platform.started.empty());
-    EXPECT_EQ(settings.values.value("Folders/TSWDir"),
-              QString::fromStdString(dir.path().string()) + "/missing-folder/");
-    EXPECT_TRUE(Closed());
+    for (const auto& c : cases) {
+        messages.shown.clear();
+        Open();
+        Fill(c.qif, c.tsw, "Visa");
+        messages.answers = {answer::kYes};
+        ClickOk();
+        const auto texts = Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().rfind(c.message, 0), 0U) << texts.back();
+        EXPECT_EQ(texts.back().find("Unable to automatically import"), std::string::npos);
+        EXPECT_TRUE(platform.started.empty());
+        EXPECT_TRUE(platform.associationAsked.empty());
+        EXPECT_EQ(ReadFile(utf8::ToPath(c.tsw.toStdString())), c.fileAfter);
+        ASSERT_FALSE(Closed());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->Text1->text(), c.qif);
+        EXPECT_EQ(dialog->Text2->text(), c.tsw);
+        EXPECT_EQ(dialog->Combo1->currentText(), "Visa");
+        EXPECT_TRUE(dialog->Command[1]->isEnabled());
+        EXPECT_FALSE(platform.waitPointer);
+        delete dialog.data();
+    }
 }
 
 TEST_F(Dialog, ErrorDuringTheRunAbortsWithItsMessage) {
+    platform.association = "/usr/bin/tallystone";
     Open();
     Fill(Path("june.qif"), Path("june.tsw"), "Visa");
     platform.duringPause = [] { throw std::runtime_error("broken"); };
     ClickOk();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Conversion aborted due to error.", kMessageA}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Conversion aborted due to error."}));
     EXPECT_FALSE(std::filesystem::exists(dir / "june.tsw"));
+    EXPECT_TRUE(platform.started.empty());
+    EXPECT_FALSE(Closed());
+}
+
+// The program is started with the short form of the path, and a start that
+// fails is reported; a statement that vanished before the start gives B.
+TEST_F(Dialog, HandOffUsesTheShortPathAndReportsAFailedStart) {
+    platform.association = "/usr/bin/tallystone";
+    platform.shortPathOf = [](const QString&) { return QString("/DATA/JUNEST~1.TSW"); };
+    Open();
+    Fill(Path("june.qif"), Path("june statement.TSW"), "Visa");
+    ClickOk();
+    ASSERT_EQ(platform.started.size(), 1U);
+    EXPECT_EQ(platform.started[0].second, "/DATA/JUNEST~1.TSW");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(Closed());
+
+    platform.startResult = false;
+    Open();
+    Fill(Path("june.qif"), Path("june.TSW"), "Visa");
+    ClickOk();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA});
+    EXPECT_TRUE(Closed());
+
+    messages.shown.clear();
+    platform.shortPathOf = [](const QString&) { return QString(); };
+    Open();
+    Fill(Path("june.qif"), Path("july.TSW"), "Visa");
+    ClickOk();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageB});
+    EXPECT_TRUE(Closed());
+}
+
+// White space the user cannot see is trimmed alike by the checks, the
+// overwrite question and the run window.
+TEST_F(Dialog, TabBeforeAnExistingStatementStillAsks) {
+    WriteFile(dir / "june.TSW", "older statement");
+    Open();
+    Fill("\t" + Path("june.qif") + "\n", "\t" + Path("june.TSW"), "Visa");
+    messages.answers = {answer::kNo};
+    ClickOk();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kOverwrite});
+    EXPECT_EQ(ReadFile(dir / "june.TSW"), "older statement");
+
+    messages.answers = {answer::kYes};
+    ClickOk();
+    EXPECT_NE(ReadFile(dir / "june.TSW").find("<TRNAMT>100.00</TRNAMT>"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
+TEST_F(Dialog, SecondOkDuringTheRunDoesNothing) {
+    Open();
+    Fill(Path("june.qif"), Path("june.TSW"), "Visa");
+    platform.duringPause = [&] { dialog->ConvertAndImport(); };
+    ClickOk();
+    EXPECT_EQ(platform.pauses.size(), 1U);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA});
 }
 
 TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
@@ -286,6 +393,42 @@ TEST_F(Dialog, BrowseForTheStatementFile) {
     EXPECT_EQ(dialog->Text2->text(), "/data/picked.tsw");
 }
 
+// A file name is shown as it is, never read as markup.
+TEST(QtServices, MessageBoxShowsPlainText) {
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        }
+    });
+    QtMessages messages;
+    EXPECT_EQ(messages.Show("Errors in <u>us & co.qif</u>", style::kNotice, "Tallystone"),
+              answer::kOk);
+    EXPECT_EQ(shown, "Errors in <u>us & co.qif</u>");
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+// The file dialog's own history goes into the program's folder, not into a
+// settings file of the toolkit's beside other programs' files.
+TEST(QtServices, FileDialogKeepsItsHistoryInTheProgramsFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps these settings in the registry";
+#endif
+    TempDir dir;
+    const QString folder = QString::fromStdString((dir / "qifimport").string());
+    KeepToolkitSettingsIn(folder);
+    {
+        QFileDialog dialog(nullptr, "Select QIF File");
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setDirectory(QString::fromStdString(dir.path().string()));
+    }
+    EXPECT_TRUE(QFile::exists(folder + "/QtProject.conf"));
+    EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(folder));
+}
+
 TEST(PathParts, StemAndFolder) {
     struct Case {
         QString path, stem, folder;
@@ -334,6 +477,35 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
     EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
+    EXPECT_TRUE(messages.shown.empty());
+    delete dialog.data();
+
+    // A list that other users may change could name their accounts: it is
+    // not read, and the user is told once why.
+    WriteFile(dir / "olacclst.dat", "Planted,CHECKING,AUD,999,999,EVIL\r\n");
+    std::filesystem::permissions(dir / "olacclst.dat", std::filesystem::perms::all);
+    Open();
+    EXPECT_EQ(dialog->Combo1->count(), 0);
+    EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "The list of Tallystone accounts in " +
+                           QDir::toNativeSeparators(Path("olacclst.dat")).toStdString() +
+                           " was ignored because other users may change it. Please delete that "
+                           "file and start the import again from Tallystone, so that it writes "
+                           "the list anew."});
+}
+
+TEST_F(Dialog, AccountBoxKeepsWhatTheUserTyped) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->Combo1->setFocus();
+    QTest::keyClicks(dialog->Combo1->lineEdit(), "cheque account");
+    QTest::keyClick(dialog->Combo1->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(dialog->Combo1->currentText(), "cheque account");
+    dialog->Combo1->setFocus();
+    dialog->Combo1->lineEdit()->clear();
+    QTest::keyClicks(dialog->Combo1->lineEdit(), "Che");
+    EXPECT_EQ(dialog->Combo1->currentText(), "Cheque Account");
 }
 
 TEST_F(Dialog, HelpTopics) {

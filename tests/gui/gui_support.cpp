@@ -8,7 +8,10 @@
 namespace qifimport::testing {
 
 QString FakePlatform::ShortPath(const QString& path) {
-    return FileExists(utf8::ToPath(path.toStdString())) ? path : QString();
+    if (!FileExists(utf8::ToPath(path.toStdString()))) {
+        return {};
+    }
+    return shortPathOf ? shortPathOf(path) : path;
 }
 
 namespace {

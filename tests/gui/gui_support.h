@@ -63,7 +63,7 @@ class FakePlatform final : public Platform {
     QString ShortPath(const QString& path) override;
     bool StartProgram(const QString& executable, const QString& argument) override {
         started.push_back({executable, argument});
-        return true;
+        return startResult;
     }
     void ShowHelp(QWidget*, const QString& reference) override { help.push_back(reference); }
     QString ApplicationFolder() override { return appFolder; }
@@ -79,6 +79,9 @@ class FakePlatform final : public Platform {
 
     QString association;
     QString appFolder = "/opt/qifimport";
+    /// The short form of a path, where a test wants one other than the path.
+    std::function<QString(const QString&)> shortPathOf;
+    bool startResult = true;
     std::function<void()> duringPause;
     int topmostCalls = 0;
     bool waitPointer = false;

@@ -3,6 +3,7 @@
 // file compiled for the test.
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -40,22 +41,41 @@ TEST(LinuxPlatform, FindsTheProgramRegisteredForTswFiles) {
               "</mime-info>\n");
     const auto update = RunCommand("update-mime-database", {(data / "mime").string()});
     ASSERT_EQ(update.status, 0) << update.err;
+    // The entry starts the importer through env, as entries for programs
+    // under Wine or Flatpak do; the importer writes down what it got.
     const auto importer = xdg / "bin with blank" / "importer";
+    const auto received = xdg / "received";
     std::filesystem::create_directories(importer.parent_path());
-    WriteFile(importer, "#!/bin/sh\nexit 0\n");
+    WriteFile(importer, "#!/bin/sh\nprintf '%s|%s|%s' \"$SOME_VAR\" \"$#\" \"$1\" > '" +
+                            received.string() + ".part' && mv '" + received.string() + ".part' '" +
+                            received.string() + "'\n");
     std::filesystem::permissions(importer, std::filesystem::perms::owner_all);
     WriteFile(data / "applications" / "test-importer.desktop",
-              "[Desktop Entry]\nType=Application\nName=Test importer\nExec=\"" + importer.string() +
-                  "\" %f\nMimeType=application/x-tallystone-statement;\n");
+              "[Desktop Entry]\nType=Application\nName=Test importer\nExec=env SOME_VAR=1 \"" +
+                  importer.string() + "\" %f\nMimeType=application/x-tallystone-statement;\n");
     WriteFile(config / "mimeapps.list",
               "[Default Applications]\napplication/x-tallystone-statement=test-importer.desktop\n");
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
     LinuxPlatform platform;
-    EXPECT_EQ(platform.AssociatedExecutable("TSW"), QString::fromStdString(importer.string()));
-    EXPECT_EQ(platform.AssociatedExecutable("tsw"), QString::fromStdString(importer.string()));
     EXPECT_EQ(platform.AssociatedExecutable("NOSUCHTYPE"), "");
+    const QString env = QStandardPaths::findExecutable("env");
+    EXPECT_EQ(platform.AssociatedExecutable("tsw"), env);
+    const QString executable = platform.AssociatedExecutable("TSW");
+    EXPECT_EQ(executable, env);
+
+    // Started the way the desktop starts it: Exec's own arguments kept, the
+    // file in place of %f.
+    const auto statement = xdg / "june statement.tsw";
+    WriteFile(statement, "x");
+    ASSERT_TRUE(platform.StartProgram(executable, QString::fromStdString(statement.string())));
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(received), 10000);
+    EXPECT_EQ(testing::ReadFile(received), "1|1|" + statement.string());
+
+    // A program that cannot be started says so.
+    EXPECT_FALSE(platform.StartProgram(QString::fromStdString((xdg / "gone").string()),
+                                       QString::fromStdString(statement.string())));
 }
 
 TEST(LinuxPlatform, ShortPathIsThePathOfAnExistingFile) {

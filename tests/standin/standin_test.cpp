@@ -31,6 +31,26 @@ TEST(StandinAccounts, ListIsReadByTheImportUtility) {
     EXPECT_FALSE(card.BID.empty());
 }
 
+// The list lies in a folder every user may write to: a link planted at its
+// name is replaced, never followed, and the list is the user's own.
+TEST(StandinAccounts, WritingTheListNeverFollowsAPlantedLink) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    WriteFile(dir / "precious.txt", "precious");
+    fs::create_symlink(dir / "precious.txt", dir / "olacclst.dat");
+    std::string error;
+    ASSERT_TRUE(WriteAccountList(dir / "olacclst.dat", error)) << error;
+    EXPECT_EQ(ReadFile(dir / "precious.txt"), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir / "olacclst.dat"));
+    EXPECT_EQ(ReadFile(dir / "olacclst.dat"), AccountListText());
+    EXPECT_EQ(fs::status(dir / "olacclst.dat").permissions() &
+                  (fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+    EXPECT_TRUE(qifimport::ReadAccountNames(dir / "olacclst.dat").complete);
+    EXPECT_FALSE(WriteAccountList(dir / "missing" / "olacclst.dat", error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
 // A statement written by the utility itself for one of the demo accounts.
 std::filesystem::path Convert(const TempDir& dir, const std::string& accountName,
                               const std::string& qif) {

@@ -206,7 +206,10 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
                                          "\xC5\x81\xC3\xB3"
                                          "d\xC5\xBA"),
                                       Tx("20080101", "2", "\xE4\xB8\xAD \xF0\x9F\x92\xB0",
-                                         std::string("tab\there\x01nul\0!", 14))},
+                                         std::string("tab\there\x01nul\0!", 14)),
+                                      Tx("20080101", "3",
+                                         "No\xC2\xA0"
+                                         "break")},
                                      "", "");
     // U+0081 is what an undefined Windows-1252 byte decodes to; OFX readers
     // stop at that byte, so it goes out as "?".
@@ -216,6 +219,9 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
               "dz");
     EXPECT_EQ(Element(file, "NAME", 1), "? ?");
     EXPECT_EQ(Element(file, "MEMO", 1), "tab\there nul !");
+    EXPECT_EQ(Element(file, "NAME", 2),
+              "No\xA0"
+              "break");
     EXPECT_EQ(file.find("&#"), std::string::npos);
 }
 

@@ -104,6 +104,47 @@ TEST(QueryIndex, AppendsCanChangeTheFirstMatch) {
     EXPECT_EQ(doc.ReadNode("/R/A/B"), "second");
 }
 
+// Edits that free nodes must not leave a remembered answer naming one of
+// them (run under AddressSanitizer, a stale answer is a use after free).
+TEST(QueryIndex, EditsForgetAnswersAboutNodesTheyRemove) {
+    CDoXML doc;
+    doc.Initialize(CDoXML::pavBestAvailable);
+    ASSERT_TRUE(doc.OpenFromString("<R><A><B><C>old</C></B></A></R>"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B/C"), "old");
+    ASSERT_TRUE(doc.WriteNode("/R/A/B", "text"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B/C"), std::nullopt);
+    EXPECT_FALSE(doc.WriteNode("/R/A/B/C", "x"));
+    EXPECT_EQ(doc.NodeCount("/R/A/B/C"), 0);
+    ASSERT_TRUE(doc.InsertNode("/R/A/B", "C", "new"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B/C"), "new");
+
+    EXPECT_EQ(doc.ReadNode("/R/A/B/C"), "new");
+    ASSERT_TRUE(doc.WriteCDataSection("/R/A", "data"));
+    EXPECT_EQ(doc.ReadNode("/R/A/B/C"), std::nullopt);
+    EXPECT_FALSE(doc.InsertNode("/R/A/B/C", "D"));
+    EXPECT_EQ(doc.ReadNodeXML("/R"), "<R><A><![CDATA[data]]></A></R>");
+}
+
+// A sibling appended under a parent that keeps an index of its children
+// shows in the count and at the last index.
+TEST(QueryIndex, SiblingAppendUnderAnIndexedParent) {
+    CDoXML doc;
+    doc.Initialize(CDoXML::pavBestAvailable);
+    ASSERT_TRUE(doc.OpenFromString("<R></R>"));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(doc.InsertNode("/R", "T", std::to_string(i)));
+    }
+    EXPECT_EQ(doc.ReadNode("/R/T[39]"), "39");  // builds the index
+    ASSERT_TRUE(
+        doc.InsertNode("/R/T[5]", "T", "40", std::nullopt, std::nullopt, CDoXML::norSibling));
+    ASSERT_TRUE(
+        doc.InsertNode("/R/T[0]", "U", "u", std::nullopt, std::nullopt, CDoXML::norSibling));
+    EXPECT_EQ(doc.NodeCount("/R/T"), 41);
+    EXPECT_EQ(doc.ReadNode("/R/T[40]"), "40");
+    EXPECT_EQ(doc.NodeCount("/R/T[41]"), 0);
+    EXPECT_EQ(doc.ReadNode("/R/U[0]"), "u");
+}
+
 TEST(QueryParse, StepsAndIndexes) {
     const auto q = ParseQuery("/OFX/A[12]/B");
     ASSERT_TRUE(q);

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -38,8 +37,10 @@ int Tell(int argc, char** argv, const std::string& text, bool failure) {
     if (HasDisplay()) {
         QApplication app(argc, argv);
         QMessageBox box(failure ? QMessageBox::Warning : QMessageBox::Information,
-                        QStringLiteral("Tallystone"), QString::fromStdString(text),
-                        QMessageBox::Ok);
+                        QStringLiteral("Tallystone"), QString(), QMessageBox::Ok);
+        // A file name such as "<u>us & co.tsw" is shown as it is.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QString::fromStdString(text));
         box.exec();
     } else {
         (failure ? std::cerr : std::cout) << text << '\n';
@@ -64,11 +65,8 @@ int main(int argc, char** argv) {
     }
     if (first == "--write-account-list" && argc <= 3) {
         const fs::path file = argc == 3 ? fs::path(argv[2]) : qifimport::DefaultAccountListPath();
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << standin::AccountListText();
-        out.close();
-        if (out.fail()) {
-            std::cerr << "tallystone-standin: cannot write " << file.string() << '\n';
+        if (!standin::WriteAccountList(file, error)) {
+            std::cerr << "tallystone-standin: " << error << '\n';
             return 1;
         }
         return 0;

@@ -172,6 +172,17 @@ std::string AccountListText() {
     return text;
 }
 
+bool WriteAccountList(const fs::path& file, std::string& error) {
+    const std::string text = AccountListText();
+    const qifimport::FileError e =
+        qifimport::WriteFileWhole(file, {text}, qifimport::kOwnerWritable);
+    if (e.failed()) {
+        error = "cannot write " + file.string() + ": " + e.Reason();
+        return false;
+    }
+    return true;
+}
+
 Statement ReadStatement(const fs::path& file) {
     Statement statement;
     const auto read = qifimport::ReadWholeFile(file);

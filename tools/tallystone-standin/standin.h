@@ -23,6 +23,12 @@ const std::vector<Account>& DemoAccounts();
 /// line, six comma-separated columns, CR LF line ends.
 std::string AccountListText();
 
+/// Writes the account list to `file` whole, through a new file created in
+/// its folder and renamed over the name, so that a link somebody planted at
+/// that name in the shared folder is replaced and never followed. Only the
+/// user may change the list. False, with the reason, when it cannot.
+bool WriteAccountList(const std::filesystem::path& file, std::string& error);
+
 /// One transaction of an imported statement.
 struct Transaction {
     std::string date, amount, type, fitid, name, memo;
