@@ -4,6 +4,9 @@
 // process so that its peak memory can be read on its own.
 //
 //     conversion_bench [N ...]      (default: 100000 200000)
+//
+// The ratio compares processor time, which a busy machine disturbs less
+// than the wall clock.
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <sys/resource.h>
@@ -151,6 +154,9 @@ bool RunBaseline(const fs::path&, const fs::path& tsw, long count) {
 
 struct Measure {
     double seconds = 0;
+    // Processor time (user and system) of the child: steadier than the wall
+    // clock on a machine that is busy with other work.
+    double cpuSeconds = 0;
     double peakMiB = 0;
 };
 
@@ -189,6 +195,10 @@ Measure InChild(Job job) {
         std::exit(1);
     }
     m.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    m.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return m;
 }
 
@@ -205,29 +215,32 @@ int main(int argc, char** argv) {
     const fs::path dir =
         fs::temp_directory_path() / ("conversion_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::printf("%9s %12s %12s %7s %12s %12s %7s\n", "txns", "convert s", "baseline s", "ratio",
-                "convert MiB", "baseline MiB", "ratio");
+    std::printf("%9s %10s %10s %11s %11s %7s %12s %12s %7s\n", "txns", "convert s", "cpu s",
+                "baseline s", "cpu s", "ratio", "convert MiB", "baseline MiB", "ratio");
     double previous = 0;
     long previousCount = 0;
     for (const long n : counts) {
         const fs::path qif = dir / "in.qif";
         const fs::path tsw = dir / "out.tsw";
         WriteQif(qif, n);
-        Measure ours{1e30, 0}, base{1e30, 0};
+        Measure ours{1e30, 1e30, 0}, base{1e30, 1e30, 0};
+        const auto best = [](const Measure& a, const Measure& b) {
+            return Measure{std::min(a.seconds, b.seconds), std::min(a.cpuSeconds, b.cpuSeconds),
+                           std::max(a.peakMiB, b.peakMiB)};
+        };
         for (int round = 0; round < 3; ++round) {
-            const Measure a = InChild([&] { return RunConversion(qif, tsw, n); });
-            const Measure b = InChild([&] { return RunBaseline(qif, tsw, n); });
-            ours = {std::min(ours.seconds, a.seconds), std::max(ours.peakMiB, a.peakMiB)};
-            base = {std::min(base.seconds, b.seconds), std::max(base.peakMiB, b.peakMiB)};
+            ours = best(ours, InChild([&] { return RunConversion(qif, tsw, n); }));
+            base = best(base, InChild([&] { return RunBaseline(qif, tsw, n); }));
         }
-        std::printf("%9ld %12.3f %12.3f %7.2f %12.1f %12.1f %7.2f\n", n, ours.seconds, base.seconds,
-                    ours.seconds / base.seconds, ours.peakMiB, base.peakMiB,
+        std::printf("%9ld %10.3f %10.3f %11.3f %11.3f %7.2f %12.1f %12.1f %7.2f\n", n, ours.seconds,
+                    ours.cpuSeconds, base.seconds, base.cpuSeconds,
+                    ours.cpuSeconds / base.cpuSeconds, ours.peakMiB, base.peakMiB,
                     ours.peakMiB / base.peakMiB);
         if (previousCount > 0) {
-            std::printf("  time for %ld is %.2f times the time for %ld\n", n,
-                        ours.seconds / previous, previousCount);
+            std::printf("  processor time for %ld is %.2f times that for %ld\n", n,
+                        ours.cpuSeconds / previous, previousCount);
         }
-        previous = ours.seconds;
+        previous = ours.cpuSeconds;
         previousCount = n;
     }
     fs::remove_all(dir);

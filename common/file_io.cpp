@@ -66,58 +66,129 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-FileError WriteNewFile(const std::filesystem::path& folder,
-                       std::initializer_list<std::string_view> parts,
-                       std::filesystem::path& created, int mode, FileOps& ops) {
-    FileOps::Handle file{};
-    std::filesystem::path path;
+NewFile::NewFile(const std::filesystem::path& folder, int mode, FileOps& ops) : ops_(ops) {
     std::error_code ec;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        path = folder / FreshName();
-        ec = ops.CreateNew(path, mode, file);
+        path_ = folder / FreshName();
+        ec = ops_.CreateNew(path_, mode, file_);
         if (ec != std::errc::file_exists) {
             break;
         }
     }
     if (ec) {
-        return {"create", folder, ec};
+        error_ = {"create", folder, ec};
+        path_.clear();
+        return;
     }
-    FileError error;
-    for (const auto part : parts) {
-        if (const auto e = ops.Write(file, part)) {
-            error = {"write", path, e};
-            break;
+    open_ = true;
+}
+
+NewFile::~NewFile() {
+    Close();
+    if (!keep_ && !path_.empty()) {
+        ops_.Remove(path_);
+    }
+}
+
+bool NewFile::Write(std::string_view bytes) {
+    if (!open_ || error_.failed()) {
+        return false;
+    }
+    // Small pieces (libxml2 hands over a few kilobytes at a time) are
+    // gathered so the system sees large writes.
+    constexpr std::size_t kBufferSize = 1U << 20U;
+    if (buffer_.size() + bytes.size() > kBufferSize && !FlushBuffer()) {
+        return false;
+    }
+    if (bytes.size() >= kBufferSize) {
+        if (const auto e = ops_.Write(file_, bytes)) {
+            error_ = {"write", path_, e};
+            return false;
+        }
+        return true;
+    }
+    buffer_.append(bytes);
+    return true;
+}
+
+bool NewFile::FlushBuffer() {
+    if (buffer_.empty()) {
+        return true;
+    }
+    const auto e = ops_.Write(file_, buffer_);
+    buffer_.clear();
+    if (e) {
+        error_ = {"write", path_, e};
+        return false;
+    }
+    return true;
+}
+
+void NewFile::Close() {
+    if (open_) {
+        open_ = false;
+        // A close can fail too (a delayed write error): then nothing was written.
+        if (const auto e = ops_.Close(file_); e && !error_.failed()) {
+            error_ = {"close", path_, e};
         }
     }
-    if (!error.failed()) {
-        if (const auto e = ops.Flush(file)) {
-            error = {"flush", path, e};
+}
+
+FileError NewFile::Finish() {
+    if (open_ && !error_.failed() && FlushBuffer()) {
+        if (const auto e = ops_.Flush(file_)) {
+            error_ = {"flush", path_, e};
         }
     }
-    // A close can fail too (a delayed write error): then nothing was written.
-    if (const auto e = ops.Close(file); e && !error.failed()) {
-        error = {"close", path, e};
+    Close();
+    return error_;
+}
+
+FileError NewFile::Replace(const std::filesystem::path& target) {
+    if (Finish().failed()) {
+        return error_;
     }
-    if (error.failed()) {
-        ops.Remove(path);
-        return error;
+    if (const auto e = ops_.Replace(path_, target)) {
+        error_ = {"replace", target, e};
+        return error_;
     }
-    created = std::move(path);
+    keep_ = true;
     return {};
+}
+
+FileError NewFile::Keep() {
+    if (!Finish().failed()) {
+        keep_ = true;
+    }
+    return error_;
+}
+
+FileError WriteNewFile(const std::filesystem::path& folder,
+                       std::initializer_list<std::string_view> parts,
+                       std::filesystem::path& created, int mode, FileOps& ops) {
+    NewFile file(folder, mode, ops);
+    for (const auto part : parts) {
+        file.Write(part);
+    }
+    const FileError error = file.Keep();
+    if (!error.failed()) {
+        created = file.path();
+    }
+    return error;
 }
 
 FileError WriteFileWhole(const std::filesystem::path& target,
                          std::initializer_list<std::string_view> parts, int mode, FileOps& ops) {
-    std::filesystem::path written;
-    if (auto error = WriteNewFile(FolderOf(target), parts, written, mode, ops); error.failed()) {
+    NewFile file(FolderOf(target), mode, ops);
+    for (const auto part : parts) {
+        file.Write(part);
+    }
+    FileError error = file.Replace(target);
+    if (error.failed()) {
+        // The user knows the file by the target's name, not the new file's.
         error.path = target;
-        return error;
     }
-    if (const auto e = ops.Replace(written, target)) {
-        ops.Remove(written);
-        return {"replace", target, e};
-    }
-    return {};
+    return error;
 }
 
 }  // namespace qifimport

@@ -67,6 +67,45 @@ inline constexpr int kOwnerWritable = 0644;
 /// Permissions of ordinary new files (the umask takes away what the user wants).
 inline constexpr int kDefaultFileMode = 0666;
 
+/// A new file with a fresh hidden name in a folder, written through a
+/// buffer. It is removed again when the object goes, unless it was kept or
+/// put in its target's place; so a failure anywhere leaves nothing behind.
+class NewFile {
+  public:
+    /// Creates the file; error() tells whether that worked.
+    NewFile(const std::filesystem::path& folder, int mode = kDefaultFileMode,
+            FileOps& ops = SystemFileOps());
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    /// Appends bytes. False once anything failed; later writes do nothing.
+    bool Write(std::string_view bytes);
+    /// Makes everything written reach the disk and closes the file.
+    FileError Finish();
+    /// Finishes the file and renames it over `target`, replacing what is
+    /// there (a link there is replaced, not followed). On failure the new
+    /// file is removed and the target is untouched.
+    FileError Replace(const std::filesystem::path& target);
+    /// Finishes the file and leaves it where it is.
+    FileError Keep();
+
+    const std::filesystem::path& path() const { return path_; }
+    const FileError& error() const { return error_; }
+
+  private:
+    bool FlushBuffer();
+    void Close();
+
+    FileOps& ops_;
+    std::filesystem::path path_;
+    FileOps::Handle file_{};
+    bool open_ = false;
+    bool keep_ = false;
+    std::string buffer_;
+    FileError error_;
+};
+
 /// Writes the parts one after the other into a new file with a fresh
 /// hidden name in `folder`, makes them reach the disk and closes the file.
 /// `created` is its path. On failure nothing is left behind.

@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -242,17 +241,17 @@ bool CTSWFile::SaveFile() {
 }
 
 bool CTSWFile::WriteOFXHeader() {
-    std::optional<std::string> body;
-    try {
-        body = cXMLDoc.SaveToString();
-    } catch (const std::bad_alloc&) {
-        body.reset();
-    }
-    if (!body) {
+    // Header and body go into the new file in one pass.
+    NewFile file(FolderOf(sFilePath), kDefaultFileMode, ops_);
+    file.Write(kHeader);
+    const bool saved =
+        cXMLDoc.SaveTo([&file](std::string_view bytes) { return file.Write(bytes); });
+    if (!saved && !file.error().failed()) {
+        // Nothing failed on the disk: the document could not be serialised.
         Fail(WriteFailure::Kind::OutOfMemory, "there is not enough memory");
         return false;
     }
-    const FileError error = WriteFileWhole(sFilePath, {kHeader, *body}, kDefaultFileMode, ops_);
+    const FileError error = file.Replace(sFilePath);
     if (error.failed()) {
         Fail(WriteFailure::Kind::Unwritable, error.Reason());
         return false;

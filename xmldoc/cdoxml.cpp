@@ -74,6 +74,15 @@ int WriteToString(void* context, const char* buffer, int len) noexcept {
     }
 }
 
+int WriteToSink(void* context, const char* buffer, int len) noexcept {
+    try {
+        const auto& sink = *static_cast<std::function<bool(std::string_view)>*>(context);
+        return sink(std::string_view(buffer, static_cast<std::size_t>(len))) ? len : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
 }  // namespace
 
 CDoXML::CDoXML(ParserFactory factory, Messages* messages)
@@ -254,20 +263,29 @@ std::optional<std::string> CDoXML::XMLDocumentInfo(std::int32_t xdiDesiredInfo) 
     }
 }
 
-std::optional<std::string> CDoXML::SaveToString() const {
+bool CDoXML::SaveTo(const std::function<bool(std::string_view)>& sink) const {
     if (!objXMLDoc_ || objXMLDoc_->tree() == nullptr) {
-        return std::nullopt;
+        return false;
     }
-    try {
-        return Serialize(saveEncoding_, nullptr);
-    } catch (const XmlError&) {
-        return std::nullopt;
+    int options = XML_SAVE_NO_EMPTY;
+    if (!objXMLDoc_->hadDeclaration()) {
+        options |= XML_SAVE_NO_DECL;
     }
+    auto context = sink;
+    xmlSaveCtxtPtr ctxt =
+        xmlSaveToIO(WriteToSink, nullptr, &context, saveEncoding_.c_str(), options);
+    if (ctxt == nullptr) {
+        return false;
+    }
+    const long written = xmlSaveDoc(ctxt, objXMLDoc_->tree());
+    const bool closed = xmlSaveClose(ctxt) >= 0;
+    return written >= 0 && closed;
 }
 
 bool CDoXML::Save(const std::filesystem::path& strFileName) {
-    const auto bytes = SaveToString();
-    return bytes && !WriteFileWhole(strFileName, {*bytes}).failed();
+    NewFile file(FolderOf(strFileName));
+    return SaveTo([&file](std::string_view bytes) { return file.Write(bytes); }) &&
+           !file.Replace(strFileName).failed();
 }
 
 // --- queries -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -120,9 +121,10 @@ class CDoXML {
     /// Writes the document to the file, creating or replacing it whole: on
     /// failure what was there before stays.
     bool Save(const std::filesystem::path& strFileName);
-    /// The bytes Save writes (in the save encoding); nullopt without a
-    /// document or when it cannot be written in that encoding.
-    std::optional<std::string> SaveToString() const;
+    /// Hands the bytes Save writes (in the save encoding) to `sink`, piece
+    /// by piece; false without a document, when they cannot be written in
+    /// that encoding, or when the sink returns false.
+    bool SaveTo(const std::function<bool(std::string_view)>& sink) const;
 
     /// The encoding Save writes (UTF-8 unless told otherwise), by libxml2's
     /// name for it, such as "windows-1252".

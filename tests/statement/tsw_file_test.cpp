@@ -293,8 +293,8 @@ TEST(TswFile, StatementFileThatIsNotXmlShowsTheParseError) {
 // touch the statement that was there.
 TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
     using Step = testing::FailingFileOps::Step;
-    // CreateFile makes one file with one write; the save makes one with two
-    // writes (header, body) and renames it.
+    // CreateFile makes one file with one write; the save makes one, writes
+    // it (header and body through one buffer) and renames it.
     const struct {
         Step step;
         int skip;
@@ -303,7 +303,6 @@ TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
         {Step::CreateNew, 0, std::errc::permission_denied},
         {Step::CreateNew, 1, std::errc::too_many_files_open},
         {Step::Write, 0, std::errc::no_space_on_device},
-        {Step::Write, 2, std::errc::no_space_on_device},
         {Step::Write, 1, std::errc::file_too_large},
         {Step::Flush, 1, std::errc::io_error},
         {Step::Close, 1, std::errc::io_error},
