@@ -1,6 +1,10 @@
 #include "common/windows1252.h"
 
+#include <utf8proc.h>
+
 #include <array>
+#include <cstdlib>
+#include <memory>
 
 #include "common/utf8.h"
 
@@ -51,30 +55,123 @@ std::string DecodeToUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// Letters that neither Windows-1252 nor a decomposition into a letter and
+// marks holds, spelled as their closest Latin letters.
+std::string_view LetterWithoutDecomposition(char32_t cp) {
+    switch (cp) {
+        case 0x0110:
+            return "D";  // Đ
+        case 0x0111:
+            return "d";  // đ
+        case 0x0126:
+            return "H";  // Ħ
+        case 0x0127:
+            return "h";  // ħ
+        case 0x0131:
+            return "i";  // dotless ı
+        case 0x0141:
+            return "L";  // Ł
+        case 0x0142:
+            return "l";  // ł
+        case 0x014A:
+            return "N";  // Ŋ
+        case 0x014B:
+            return "n";  // ŋ
+        case 0x0166:
+            return "T";  // Ŧ
+        case 0x0167:
+            return "t";  // ŧ
+        case 0x0180:
+            return "b";  // ƀ
+        case 0x0197:
+            return "I";  // Ɨ
+        case 0x01B5:
+            return "Z";  // Ƶ
+        case 0x01B6:
+            return "z";  // ƶ
+        case 0x1E9E:
+            return "SS";  // capital ß
+        default:
+            return {};
+    }
+}
+
+bool InRepertoire(char32_t cp) {
+    return cp < 0x80 || (cp > 0x9F && FromUnicode(cp) >= 0);
+}
+
+// The text composed (Unicode NFC): an "e" followed by a combining acute
+// becomes the one character "é", which the code page has.
+std::string Composed(std::string_view text) {
+    utf8proc_uint8_t* composed = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &composed,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(composed, &std::free);
+    if (n < 0 || composed == nullptr) {
+        return std::string(text);
+    }
+    return std::string(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string Transliterate(char32_t codePoint) {
+    // The compatibility decomposition without its marks, with look-alike
+    // punctuation lumped together: ő gives o, ﬁ gives fi, ‐ gives -.
+    std::array<utf8proc_int32_t, 32> parts{};
+    const utf8proc_ssize_t n = utf8proc_decompose_char(
+        static_cast<utf8proc_int32_t>(codePoint), parts.data(),
+        static_cast<utf8proc_ssize_t>(parts.size()),
+        static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_STRIPMARK |
+                                       UTF8PROC_LUMP),
+        nullptr);
+    std::string spelled;
+    if (n > 0 && static_cast<std::size_t>(n) <= parts.size()) {
+        for (utf8proc_ssize_t i = 0; i < n; ++i) {
+            const auto part = static_cast<char32_t>(parts[static_cast<std::size_t>(i)]);
+            if (!InRepertoire(part) || part == codePoint) {
+                spelled.clear();
+                break;
+            }
+            utf8::Append(spelled, part);
+        }
+    }
+    if (spelled.empty()) {
+        spelled = LetterWithoutDecomposition(codePoint);
+    }
+    return spelled;
+}
+
 std::string ToRepertoire(std::string_view text) {
     std::size_t ascii = 0;
     while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80U) {
         ++ascii;
     }
-    std::string out(text.substr(0, ascii));
     if (ascii == text.size()) {
-        return out;
+        return std::string(text);
     }
-    out.reserve(text.size());
-    for (std::size_t pos = ascii; pos < text.size();) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80U) {
-            out.push_back(text[pos++]);
+    // Composing can join the last plain letter with an accent after it, so
+    // the whole text is composed and walked.
+    const std::string composed = Composed(text);
+    std::string out;
+    out.reserve(composed.size());
+    for (std::size_t pos = 0; pos < composed.size();) {
+        if (static_cast<unsigned char>(composed[pos]) < 0x80U) {
+            out.push_back(composed[pos++]);
             continue;
         }
-        const auto d = utf8::DecodeAt(text, pos);
-        if (d.codePoint == utf8::kInvalid || (d.codePoint >= 0x80 && d.codePoint <= 0x9F)) {
-            // C1 controls are what the five bytes the code page leaves
-            // undefined decode to; OFX readers stop at such a byte.
-            out.push_back('?');
-        } else if (d.codePoint < 0x80 || FromUnicode(d.codePoint) >= 0) {
-            out.append(text.substr(pos, d.length));
+        const auto d = utf8::DecodeAt(composed, pos);
+        if (d.codePoint != utf8::kInvalid && InRepertoire(d.codePoint)) {
+            out.append(composed.substr(pos, d.length));
         } else {
-            const std::string spelled = Transliterate(d.codePoint);
+            // C1 controls (what the five bytes the code page leaves
+            // undefined decode to) end here too: OFX readers stop at them.
+            const std::string spelled =
+                d.codePoint == utf8::kInvalid ? std::string() : Transliterate(d.codePoint);
             out += spelled.empty() ? "?" : spelled;
         }
         pos += d.length;

@@ -16,14 +16,16 @@ int FromUnicode(char32_t codePoint) noexcept;
 /// Windows-1252 bytes as UTF-8 text.
 std::string DecodeToUtf8(std::string_view bytes);
 
-/// UTF-8 text whose every character Windows-1252 can hold: a character it
-/// lacks becomes its closest Windows-1252 spelling where there is one (Ł
-/// gives L) and "?" otherwise. Bytes that are not UTF-8 and the C1 controls
-/// U+0080 to U+009F become "?".
+/// UTF-8 text whose every character Windows-1252 can hold. The text is
+/// composed first (Unicode NFC); a character the code page lacks then
+/// becomes its closest Windows-1252 spelling where there is one (ő gives o,
+/// Ł gives L) and "?" otherwise. Bytes that are not UTF-8 and the C1
+/// controls U+0080 to U+009F become "?". The same on every system.
 std::string ToRepertoire(std::string_view utf8Text);
 
-/// The platform's closest Windows-1252 spelling of one character, as UTF-8;
-/// empty when there is none. Used by ToRepertoire.
+/// The closest Windows-1252 spelling of one character the code page lacks,
+/// as UTF-8: its compatibility decomposition without marks, or a Latin
+/// letter for the few letters with a stroke or bar; empty when there is none.
 std::string Transliterate(char32_t codePoint);
 
 }  // namespace qifimport::cp1252

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "common/text_lines.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
 
@@ -176,11 +177,12 @@ bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
 }
 
 bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
+    // A payee of blanks names nobody: the memo, or the fallback, says more.
     std::string name = cTxn.sPayee();
-    if (name.empty()) {
+    if (TrimBlanks(name).empty()) {
         name = cTxn.sMemo();
     }
-    if (name.empty()) {
+    if (TrimBlanks(name).empty()) {
         name = "Not Provided";
     }
     name = FirstCharacters(StatementText(name), kNameLimit);

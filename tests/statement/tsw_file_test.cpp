@@ -163,7 +163,9 @@ TEST(TswFile, NameAndCheckNumberLimitsCountCharacters) {
     const Case cases[] = {
         {Tx("20080101", "1"), "Not Provided", "(none)", ""},
         {Tx("20080101", "1", "", "abc"), "abc", "(none)", "abc"},
-        {Tx("20080101", "1", "   ", "abc"), "   ", "(none)", "abc"},
+        // A payee of blanks names nobody.
+        {Tx("20080101", "1", "   ", "abc"), "abc", "(none)", "abc"},
+        {Tx("20080101", "1", " \xC2\xA0\t", " "), "Not Provided", "(none)", " "},
         {Tx("20080101", "1", forty, forty), "0123456789abcdefghijABCDEFGHIJ!@", "(none)",
          "0123456789abcdefghijABCDEFGHIJ!@#$%^&amp;*()"},
         {Tx("20080101", "1", "P", "", "123456789012345"), "P", "456789012345", ""},
@@ -209,7 +211,8 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
                                          std::string("tab\there\x01nul\0!", 14)),
                                       Tx("20080101", "3",
                                          "No\xC2\xA0"
-                                         "break")},
+                                         "break",
+                                         "Cafe\xCC\x81 \xC5\x91 \xEF\xAC\x81 \xE2\x80\x90")},
                                      "", "");
     // U+0081 is what an undefined Windows-1252 byte decodes to; OFX readers
     // stop at that byte, so it goes out as "?".
@@ -222,6 +225,9 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
     EXPECT_EQ(Element(file, "NAME", 2),
               "No\xA0"
               "break");
+    // Composed first (e and a combining acute is é), then spelled: ő as o,
+    // the ligature ﬁ as fi, a hyphen as "-".
+    EXPECT_EQ(Element(file, "MEMO", 2), "Caf\xE9 o fi -");
     EXPECT_EQ(file.find("&#"), std::string::npos);
 }
 
