@@ -346,26 +346,43 @@ void frmConvertImport::OpenHelpTopic(const QString& topic) {
                                 QDir::toNativeSeparators(file) + QStringLiteral("::/") + topic);
 }
 
+ConversionReport frmConvertImport::RunConversion(DateOrderSetting dateOrder) {
+    Command[1]->setEnabled(false);
+    services_.platform.SetWaitPointer(true);
+    ConversionReport outcome;
+    {
+        frmSplash splash(services_, *this, dateOrder);
+        splash.exec();
+        outcome = splash.outcome();
+    }
+    services_.platform.SetWaitPointer(false);
+    Command[1]->setEnabled(true);
+    return outcome;
+}
+
+bool frmConvertImport::AskToReadMonthFirst(const QString& qif, const ConversionReport& outcome) {
+    const std::string question =
+        "The dates in " + qif.toStdString() + " look written month first: '" + outcome.failureText +
+        "' on line " + std::to_string(outcome.failureLine) +
+        " is no date when read day first, and every date of the file is one when read month "
+        "first.\r\n\r\nDo you want to convert the file with its dates read as month/day/year?";
+    return services_.messages.Show(question, style::kQuestion, kMessageTitle) == answer::kYes;
+}
+
 void frmConvertImport::ConvertAndImport() {
     // A second OK while the first is under way would convert twice.
     if (running_ || !ValidateInput()) {
         return;
     }
     running_ = true;
-    Command[1]->setEnabled(false);
-    services_.platform.SetWaitPointer(true);
-    ConversionReport outcome;
-    {
-        frmSplash splash(services_, *this);
-        splash.exec();
-        outcome = splash.outcome();
-    }
-    services_.platform.SetWaitPointer(false);
-    Command[1]->setEnabled(true);
-    running_ = false;
-
+    ConversionReport outcome = RunConversion(DateOrderSetting::DayFirst);
     const QString qif = layout::TrimPath(Text1->text());
     const QString tsw = layout::TrimPath(Text2->text());
+    if (outcome.monthFirstWouldConvert && AskToReadMonthFirst(qif, outcome)) {
+        outcome = RunConversion(DateOrderSetting::MonthFirst);
+    }
+    running_ = false;
+
     services_.settings.Write(kSection, QStringLiteral("QIFDir"), GetFolderPart(qif));
     services_.settings.Write(kSection, QStringLiteral("TSWDir"), GetFolderPart(tsw));
 

@@ -8,6 +8,8 @@
 #include <array>
 
 #include "app/services.h"
+#include "conversion/conversion_report.h"
+#include "conversion/qif_file.h"
 
 class QComboBox;
 class QLineEdit;
@@ -89,6 +91,10 @@ class frmConvertImport : public QWidget {
     QString ShowFileDialog(const QString& setting, const QString& compareWith, const QString& title,
                            const QString& filter, bool save);
     int Notice(const QString& text);
+    // Shows the run window for one conversion and gives its outcome.
+    ConversionReport RunConversion(DateOrderSetting dateOrder);
+    // After a day-first failure that month first would mend: asks the user.
+    bool AskToReadMonthFirst(const QString& qif, const ConversionReport& outcome);
     void OpenHelpTopic(const QString& topic);
 
     Services& services_;

@@ -12,13 +12,14 @@
 #include "app/services.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
-#include "conversion/qif_file.h"
 #include "statement/tsw_file.h"
 
 namespace qifimport {
 
-frmSplash::frmSplash(Services& services, frmConvertImport& dialog)
-    : QDialog(&dialog, Qt::Dialog | Qt::FramelessWindowHint), services_(services) {
+frmSplash::frmSplash(Services& services, frmConvertImport& dialog, DateOrderSetting dateOrder)
+    : QDialog(&dialog, Qt::Dialog | Qt::FramelessWindowHint),
+      services_(services),
+      dateOrder_(dateOrder) {
     setObjectName(QStringLiteral("frmSplash"));
     setModal(true);
     setFixedSize(layout::TwipsX(*this, 4695), layout::TwipsY(*this, 615));
@@ -95,11 +96,12 @@ void frmSplash::ConvertQIFFile() {
     Messages& messages = services_.messages;
     CQIFFile reader(
         [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
+    reader.SetDateOrder(dateOrder_);
     if (reader.OpenFile(layout::ToPath(sQIFPath))) {
         reader.ConvertQIFtoTSW(layout::ToPath(sTSWPath), *cAcct);
     }
     outcome_ = reader.Report();
-    if (!outcome_.converted()) {
+    if (!outcome_.converted() && !outcome_.monthFirstWouldConvert) {
         messages.Show(FailureMessage(outcome_, sQIFPath.toStdString(), sTSWPath.toStdString()),
                       style::kNotice, kMessageTitle);
     }

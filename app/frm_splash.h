@@ -7,6 +7,7 @@
 
 #include "common/records.h"
 #include "conversion/conversion_report.h"
+#include "conversion/qif_file.h"
 
 class QFrame;
 class QLabel;
@@ -22,15 +23,18 @@ class frmConvertImport;
 class frmSplash : public QDialog {
     Q_OBJECT
   public:
-    /// Copies the conversion request from the dialog (Form_Load).
-    frmSplash(Services& services, frmConvertImport& dialog);
+    /// Copies the conversion request from the dialog (Form_Load); the dates
+    /// are read in the order given.
+    frmSplash(Services& services, frmConvertImport& dialog,
+              DateOrderSetting dateOrder = DateOrderSetting::DayFirst);
     ~frmSplash() override;
 
     QFrame* Picture1;
     QLabel* Label1;
 
     /// How the run ended; NotRun until it has run, and after an error that
-    /// stopped it.
+    /// stopped it. A failure that reading the dates month first would mend
+    /// is left for the dialog to ask about, unreported.
     const ConversionReport& outcome() const { return outcome_; }
 
   protected:
@@ -49,6 +53,7 @@ class frmSplash : public QDialog {
     QString sAcctName;
     QString sAcctListPath;
     std::unique_ptr<CAcctInfo> cAcct;
+    DateOrderSetting dateOrder_;
     ConversionReport outcome_;
     bool ran_ = false;
 };

@@ -11,10 +11,12 @@ bool IsWhiteSpace(char c) {
 }
 
 // Characters that would act on a terminal or turn the text around instead of
-// showing: C0 and C1 controls, DEL, and the bidirectional overrides.
+// showing (C0 and C1 controls, DEL, the bidirectional overrides), and those
+// that look like a blank or like nothing although they are not a plain blank.
 bool ActsInsteadOfShowing(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || c == 0x205F ||
+           (c >= 0x2060 && c <= 0x2069) || c == 0x3000 || c == 0xFEFF;
 }
 
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
@@ -49,7 +51,7 @@ std::string PrintableExcerpt(std::string_view text, std::size_t limit) {
         } else if (d.codePoint == '\\') {
             out += "\\\\";
         } else if (ActsInsteadOfShowing(d.codePoint)) {
-            if (d.codePoint <= 0xFF) {
+            if (d.codePoint < 0xA0) {
                 AppendHex(out, "\\x", static_cast<unsigned>(d.codePoint), 2);
             } else {
                 AppendHex(out, "\\u", static_cast<unsigned>(d.codePoint), 4);

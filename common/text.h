@@ -13,7 +13,8 @@ std::string TrimPathText(std::string_view text);
 
 /// Text from a file made fit to show to the user: at most `limit`
 /// characters, control characters and bytes that are not UTF-8 written as
-/// escapes (\t, \x1B), and "..." where it was cut.
+/// escapes (\t, \x1B), as are blanks other than the plain one (\u00A0),
+/// and "..." where it was cut.
 std::string PrintableExcerpt(std::string_view text, std::size_t limit = 80);
 
 }  // namespace qifimport

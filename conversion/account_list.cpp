@@ -5,38 +5,30 @@
 
 #include "common/app_folder.h"
 #include "common/own_file.h"
-#include "common/utf8.h"
-#include "common/windows1252.h"
+#include "common/text_lines.h"
 
 namespace qifimport {
 
 namespace {
 
-// The non-empty lines of the list as UTF-8 (the file is UTF-8 when it is
-// valid UTF-8, Windows-1252 otherwise). CR LF, a lone CR and a lone LF end a
-// line. The list lies in a folder every user may write to, so only the
+// The non-empty lines of the list as UTF-8, read like any text file (see
+// TextLines). The list lies in a folder every user may write to, so only the
 // user's own file is read; `ignoredReason` says why another was not.
 bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines,
                std::string* ignoredReason) {
-    OwnFileRead read = ReadOwnFile(file);
+    const OwnFileRead read = ReadOwnFile(file);
     if (read.status != OwnFileRead::Status::Read) {
         if (ignoredReason != nullptr) {
             *ignoredReason = read.reason;
         }
         return false;
     }
-    std::string& bytes = read.bytes;
-    const std::string text = utf8::IsValid(bytes) ? std::move(bytes) : cp1252::DecodeToUtf8(bytes);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) {
-            end = text.size();
+    TextLines text(read.bytes);
+    std::string_view line;
+    while (text.Next(line)) {
+        if (!line.empty()) {
+            lines.emplace_back(line);
         }
-        if (end > pos) {
-            lines.push_back(text.substr(pos, end - pos));
-        }
-        pos = end + 1;
     }
     return true;
 }

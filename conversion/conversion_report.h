@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "conversion/qif_fields.h"
+
 namespace qifimport {
 
 /// How a conversion ended.
@@ -29,8 +31,17 @@ struct ConversionReport {
     /// for a file that could not be read or written, the fault of the line
     /// for a file that is not valid QIF.
     std::string failureReason;
-    /// The QIF line that made it fail (0 when no line did).
+    /// The QIF line that made it fail (0 when no line did), and its text as
+    /// it may be shown.
     std::size_t failureLine = 0;
+    std::string failureText;
+    /// The order the dates were read in.
+    DateOrder dateOrder = DateOrder::DayFirst;
+    /// The failing line is a date that is none day first but one month first.
+    bool failedDateReadsMonthFirst = false;
+    /// Moreover the file has no date option line and converts completely
+    /// with its dates read month first.
+    bool monthFirstWouldConvert = false;
 
     bool converted() const { return status == ConversionStatus::Converted; }
 };

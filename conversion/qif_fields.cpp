@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/text_lines.h"
+
 namespace qifimport {
 
 namespace {
@@ -147,23 +149,21 @@ std::optional<std::string> ParseQifDate(std::string_view text, DateOrder order) 
 }
 
 std::optional<std::string> CleanQifAmount(std::string_view text) {
-    static constexpr std::array<std::string_view, 4> kCurrencySigns = {"$", "\xC2\xA3",
-                                                                       "\xE2\x82\xAC", "\xC2\xA5"};
+    // Currency signs, and apostrophes, which group thousands wherever they
+    // stand (1'234.56).
+    static constexpr std::array<std::string_view, 6> kDropped = {
+        "$", "\xC2\xA3", "\xE2\x82\xAC", "\xC2\xA5", "'", "\xE2\x80\x99"};
     std::string kept;
     for (std::size_t i = 0; i < text.size();) {
-        if (IsBlank(text[i])) {
-            ++i;
-            continue;
-        }
-        bool sign = false;
-        for (const auto currency : kCurrencySigns) {
-            if (text.substr(i, currency.size()) == currency) {
-                i += currency.size();
-                sign = true;
-                break;
+        std::size_t skip = BlankAt(text, i);
+        for (const auto dropped : kDropped) {
+            if (skip == 0 && text.substr(i, dropped.size()) == dropped) {
+                skip = dropped.size();
             }
         }
-        if (!sign) {
+        if (skip > 0) {
+            i += skip;
+        } else {
             kept.push_back(text[i++]);
         }
     }

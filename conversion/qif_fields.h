@@ -22,7 +22,9 @@ enum class DateOrder { DayFirst, MonthFirst };
 std::optional<std::string> ParseQifDate(std::string_view text, DateOrder order);
 
 /// Cleans the text of a QIF amount line (without its "T" or "U"): blanks
-/// and the currency signs $, £, € and ¥ go; a separator ("," or ".") that
+/// (spaces, tabs, and the no-break, thin and narrow no-break spaces),
+/// apostrophes (' and ’, which group thousands) and the currency signs $, £,
+/// € and ¥ go; a separator ("," or ".") that
 /// occurs more than once, or stands before the other kind, is a thousands
 /// separator and goes. What is left must be an optional sign, digits and at
 /// most one decimal separator: nullopt otherwise. Empty stays empty.

@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto tsw = fuzz::WorkFolder() / "out.tsw";
     CAcctInfo account{"Card", size % 2 == 0 ? "CREDIT" : "CHECKING", "AUD", "1", "2", "3"};
     CQIFFile reader;
+    // Every third input also lets the file choose its date order.
+    if (size % 3 == 0) {
+        reader.SetDateOrder(DateOrderSetting::FromFile);
+    }
     if (!reader.OpenFile(qif)) {
         std::abort();
     }

@@ -74,6 +74,32 @@ TEST(Ofxdump, ReadsTheStatementsOfTheSamples) {
          {"-1.00", "-2.00", "3.00"},
          {"DEBIT", "DEBIT", "CREDIT"},
          {"Mar  1", "Mar  2", "Mar  3"}},
+        // What real exporters write: an account list, a localised header,
+        // grouped amounts, decomposed accents, a last record without "^".
+        {"real-export.qif",
+         "!Account\nNCheque\nTBank\nDMy account\n^\nNVisa\nTCCard\n^\n!Type:Banco\n"
+         "D1/3/2024\nT-1\xE2\x80\xAF"
+         "234.50\nPCafe\xCC\x81 \xC5\x81\xC3\xB3"
+         "dz\n^\n"
+         "D2/3/2024\nT2'000\nPPay   \nM   \n",
+         "CHECKING",
+         {"-1234.50", "2000.00"},
+         {"DEBIT", "CREDIT"},
+         {"Mar  1", "Mar  2"}},
+        {"utf-16.qif",
+         std::string("\xFF\xFE!\0T\0y\0p\0e\0:\0B\0a\0n\0k\0\n\0D\0"
+                     "1\0/\0"
+                     "3\0/\0"
+                     "2\0"
+                     "0\0"
+                     "2\0"
+                     "4\0\n\0T\0"
+                     "5\0\n\0P\0\xE9\0\n\0^\0\n\0",
+                     56),
+         "CHECKING",
+         {"5.00"},
+         {"CREDIT"},
+         {"Mar  1"}},
     };
     for (const auto& c : cases) {
         testing::TempDir dir;

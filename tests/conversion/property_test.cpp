@@ -1,4 +1,5 @@
-// Generated QIF files: random records, tags, line ends, encodings and dates.
+// Generated QIF files: random records, tags, sections, line ends, encodings,
+// dates and amounts.
 // A conversion either fails, or succeeds with a body that parses again and
 // holds exactly the complete records, in order, with their dates and amounts.
 #include <gtest/gtest.h>
@@ -41,10 +42,13 @@ class Generator {
         windows1252 = Chance(0.3);
         std::vector<std::string> lines;
         if (Chance(0.7)) {
-            lines.push_back(Chance(0.5) ? "!Type:Bank" : "!Type:CCard");
+            lines.push_back(TransactionHeader());
         }
         const int records = Pick(0, 25);
         for (int r = 0; r < records; ++r) {
+            if (Chance(0.08)) {
+                SkippedBlock(lines);
+            }
             const bool last = r + 1 == records;
             std::vector<std::string> fields;
             std::optional<std::string> date, amount;
@@ -56,7 +60,7 @@ class Generator {
             }
             if (Chance(0.93)) {
                 std::string text;
-                amount = Amount(text, expected.fails);
+                amount = Amount(text, expected.fails, windows1252);
                 fields.push_back(Chance(0.5) ? "T" + text : "U" + text);
             }
             if (Chance(0.8)) {
@@ -76,21 +80,64 @@ class Generator {
             }
             std::shuffle(fields.begin(), fields.end(), random_);
             lines.insert(lines.end(), fields.begin(), fields.end());
-            const bool closed = !last || Chance(0.6);
-            if (closed) {
+            // The end of the file ends the last record, "^" or not.
+            if (!last || Chance(0.6)) {
                 lines.push_back("^");
             }
             if (date) {
                 expected.start = expected.start.empty() ? *date : std::min(expected.start, *date);
                 expected.end = std::max(expected.end, *date);
             }
-            if (closed && date && amount && !amount->empty()) {
+            if (date && amount && !amount->empty()) {
                 expected.dates.push_back(*date);
                 expected.amounts.push_back(*amount);
                 expected.payees.push_back(payee);
             }
         }
         return lines;
+    }
+
+    // A header of a section that holds transactions, known, localised or unknown.
+    std::string TransactionHeader() {
+        static const char* headers[] = {"!Type:Bank",   "!Type:CCard",       "!Type:Banco",
+                                        "!type: cash ", "!Type:Credit Card", "!Type:Oth A"};
+        return headers[Pick(0, 5)];
+    }
+
+    // An account list or a list section, whose records are skipped unread
+    // (their "D" and "T" lines are no dates or amounts), then transactions again.
+    void SkippedBlock(std::vector<std::string>& lines) {
+        if (Chance(0.5)) {
+            if (Chance(0.5)) {
+                lines.push_back("!Option:AutoSwitch");
+            }
+            lines.push_back("!Account");
+            for (int a = Pick(1, 3); a > 0; --a) {
+                lines.push_back("NAccount " + std::to_string(a));
+                lines.push_back(Chance(0.5) ? "TBank" : "TCCard");
+                if (Chance(0.5)) {
+                    lines.push_back("DMy account, opened 2/30/2008");
+                }
+                if (Chance(0.3)) {
+                    lines.push_back("L5000.00");
+                }
+                lines.push_back("^");
+            }
+            if (Chance(0.5)) {
+                lines.push_back("!Clear:AutoSwitch");
+            }
+        } else {
+            static const char* lists[] = {"!Type:Cat",      "!Type:Memorized", "!Type:Class",
+                                          "!Type:Security", "!Type:Prices",    "!Type:Tag"};
+            lines.push_back(lists[Pick(0, 5)]);
+            for (int e = Pick(1, 3); e > 0; --e) {
+                lines.push_back("NFood");
+                lines.push_back("DFood and drink");
+                lines.push_back("T12.00CX");
+                lines.push_back("^");
+            }
+        }
+        lines.push_back(TransactionHeader());
     }
 
     // Joins lines with a random mix of line ends, the last one maybe without.
@@ -164,7 +211,7 @@ class Generator {
     }
 
     // An amount line's text and its cleaned form; marks an invalid one.
-    std::optional<std::string> Amount(std::string& text, bool& fails) {
+    std::optional<std::string> Amount(std::string& text, bool& fails, bool windows1252) {
         if (Chance(0.015)) {
             static const char* bad[] = {"12.00CX", "1e5", "--5", "12.50-", "abc"};
             text = bad[Pick(0, 4)];
@@ -179,9 +226,13 @@ class Generator {
         const int whole = Pick(0, 99999);
         const std::string cents = Two(Pick(0, 99));
         const std::string plain = std::to_string(whole);
+        // Thousands separators exporters write: comma, no-break space, thin
+        // space, narrow no-break space and apostrophes.
+        static const char* separators[] = {
+            ",", "\xC2\xA0", "'", "\xE2\x80\x99", "\xE2\x80\x89", "\xE2\x80\xAF"};
         std::string grouped = plain;
         if (plain.size() > 3) {
-            grouped.insert(plain.size() - 3, ",");
+            grouped.insert(plain.size() - 3, separators[Pick(0, windows1252 ? 3 : 5)]);
         }
         switch (Pick(0, 4)) {
             case 0:
@@ -289,7 +340,8 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
             const std::string name = body.ReadNode(item + "/NAME").value_or("(none)");
             EXPECT_LE(Characters(name), 32U) << "seed " << seed;
             const std::string& payee = expected.payees[i];
-            if (!payee.empty() && IsPlainAscii(payee)) {
+            // A payee of blanks gives way to the memo or the fallback.
+            if (payee.find_first_not_of(" \t") != std::string::npos && IsPlainAscii(payee)) {
                 EXPECT_EQ(name, payee.substr(0, 32)) << "seed " << seed;
             }
         }

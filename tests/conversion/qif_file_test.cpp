@@ -32,6 +32,9 @@ class RecordingWriter final : public StatementWriter {
         return true;
     }
     bool WriteOFXTrans(const CQIFTx& t, const CAcctInfo&) override {
+        if (written != nullptr) {
+            written->push_back(t);
+        }
         calls_->push_back("WriteOFXTrans date=" + t.sDate() + " amount=" + t.sAmount() +
                           " num=" + t.sNum() + " payee=" + t.sPayee() + " memo=" + t.sMemo() +
                           " category=" + t.sCategory() + " cleared=" + t.sCleared());
@@ -54,6 +57,7 @@ class RecordingWriter final : public StatementWriter {
     }
 
     bool createResult = true;
+    std::vector<CQIFTx>* written = nullptr;
 
   private:
     std::vector<std::string>* calls_;
@@ -62,7 +66,9 @@ class RecordingWriter final : public StatementWriter {
 struct Conversion {
     TempDir dir;
     std::vector<std::string> calls;
+    std::vector<CQIFTx> written;
     bool createResult = true;
+    DateOrderSetting order = DateOrderSetting::DayFirst;
     ConversionReport report;
 
     // Converts `qif` with a recording writer; true when the conversion succeeded.
@@ -71,8 +77,10 @@ struct Conversion {
         CQIFFile reader([this] {
             auto writer = std::make_unique<RecordingWriter>(&calls);
             writer->createResult = createResult;
+            writer->written = &written;
             return writer;
         });
+        reader.SetDateOrder(order);
         EXPECT_TRUE(reader.OpenFile(dir / "in.qif"));
         CAcctInfo account;
         account.AcctNum = "123";
@@ -111,12 +119,14 @@ TEST(QifFile, WorkedRun) {
         "WriteOFXStandardInfo 123",
         "WriteOFXTrans date=20080315 amount=-12.50 num= payee=Shop memo= category= cleared=",
         "WriteOFXTrans date=20080401 amount=100.00 num=CHQ1 payee= memo=Rent category= cleared=",
+        // The end of the file ends the last record, "^" or not.
+        "WriteOFXTrans date=20080402 amount=5 num= payee= memo= category= cleared=",
         "InsertSTMTStartEndDate 20080315 20080402",
         "InsertLEDGERBAL 20080402",
         "SaveFile",
     };
     EXPECT_EQ(run.calls, expected);
-    EXPECT_EQ(run.report.transactionsWritten, 2U);
+    EXPECT_EQ(run.report.transactionsWritten, 3U);
 }
 
 TEST(QifFile, EveryLineEndReadsAlike) {
@@ -175,12 +185,13 @@ TEST(QifFile, RecordsAndTheirFields) {
         "",
         "^",  // a blank line only: nothing counted
         "D31/12/2007",
-        "T7",  // never closed: dropped, date counts
+        "T7",  // ended by the end of the file: written
     })));
     EXPECT_EQ(run.Transactions(), (std::vector<std::string>{
                                       "date=20080101 amount=1 num= payee= memo= category= cleared=",
                                       "date=20080102 amount=3 num= payee= memo= category= cleared=",
                                       "date=20080105 amount=6 num= payee= memo= category= cleared=",
+                                      "date=20071231 amount=7 num= payee= memo= category= cleared=",
                                   }));
     EXPECT_EQ(run.report.recordsWithoutDateOrAmount, 2U);
     EXPECT_EQ(run.report.startDate, "20071231");
@@ -331,6 +342,234 @@ TEST(QifFile, OpenFileNeedsAFile) {
     EXPECT_FALSE(reader.OpenFile(dir.path()));
     EXPECT_FALSE(reader.ConvertQIFtoTSW(dir / "out.tsw", CAcctInfo{}));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.tsw"));
+}
+
+// What real exporters write. Each row is a small file of its own; what
+// comes out is the date, amount, payee and memo of each transaction written.
+TEST(QifFile, RealExportsReadAsMeant) {
+    using Order = DateOrderSetting;
+    struct Case {
+        const char* what;
+        std::string qif;
+        Order order;
+        std::vector<std::string> transactions;  // "date amount payee|memo"
+        std::size_t dropped;
+        std::size_t failureLine;  // 0: converts
+        std::string reason;
+        bool monthFirstWouldConvert;
+    };
+    const std::string utf16Payee = "Caf\xC3\xA9 \xE2\x82\xAC";  // "Café €"
+    const auto utf16 = [](bool bigEndian) {
+        const std::u16string text =
+            u"!Type:Bank\r\nD1/3/2024\r\nT-5.00\r\nPCaf\u00e9 \u20ac\r\n^\r\n";
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t c : text) {
+            const char high = static_cast<char>(c >> 8U);
+            const char low = static_cast<char>(c & 0xFFU);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    const Case cases[] = {
+        // 1. The end of the file, or a header, ends a record as "^" does.
+        {"last record without ^",
+         "!Type:CCard\r\nD1/3/2024\r\nT-5\r\nPShop\r\n^\r\nD2/3/2024\r\nT-6\r\nPLast",
+         Order::DayFirst,
+         {"20240301 -5 Shop|", "20240302 -6 Last|"},
+         0,
+         0,
+         "",
+         false},
+        {"records ended by a header and the end of the file, without amounts",
+         "!Type:Bank\r\nD1/3/2024\r\nPNo amount\r\n!Type:Bank\r\nD2/3/2024\r\nT1\r\n^\r\nD3/3/2024",
+         Order::DayFirst,
+         {"20240302 1 |"},
+         2,
+         0,
+         "",
+         false},
+        // 2. Account lists, with or without AutoSwitch, and what follows them.
+        {"several accounts without AutoSwitch",
+         "!Account\r\nNCheque\r\nTBank\r\nDMy cheque "
+         "account\r\n^\r\nNVisa\r\nTCCard\r\nL5000\r\n^\r\n"
+         "!Type:Bank\r\nD1/3/2024\r\nT-5\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 -5 |"},
+         0,
+         0,
+         "",
+         false},
+        {"a transaction right after the account list",
+         "!Option:AutoSwitch\r\n!Account\r\nNCheque\r\nTBank\r\n^\r\n!Clear:AutoSwitch\r\n"
+         "D1/3/2024\r\nT-5\r\nPShop\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 -5 Shop|"},
+         0,
+         0,
+         "",
+         false},
+        {"a list section ends at an option line",
+         "!Type:Cat\r\nNFood\r\nDFood and drink\r\n^\r\n!Option:AllXfr\r\nD1/3/2024\r\nT2\r\n^",
+         Order::DayFirst,
+         {"20240301 2 |"},
+         0,
+         0,
+         "",
+         false},
+        // 3. Localised and unknown transaction headers.
+        {"localised header",
+         "!Type:Banco\r\nD1/3/2024\r\nT-5\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 -5 |"},
+         0,
+         0,
+         "",
+         false},
+        {"unknown header",
+         "!Type:Credit Card\r\nD1/3/2024\r\nT-5\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 -5 |"},
+         0,
+         0,
+         "",
+         false},
+        // 4. Thousands separators.
+        {"separators",
+         "!Type:Bank\r\nD1/3/2024\r\nT-1\xC2\xA0"
+         "234.56\r\n^\r\nD1/3/2024\r\nT1\xE2\x80\xAF"
+         "234,56\r\n^\r\n"
+         "D1/3/2024\r\nT1\xE2\x80\x89"
+         "234\r\n^\r\nD1/3/2024\r\nT1'234.56\r\n^\r\n"
+         "D1/3/2024\r\nT1\xE2\x80\x99"
+         "234.56\r\n^\r\nD1/3/2024\r\nT1\xA0"
+         "234.56\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 -1234.56 |", "20240301 1234,56 |", "20240301 1234 |", "20240301 1234.56 |",
+          "20240301 1234.56 |", "20240301 1234.56 |"},
+         0,
+         0,
+         "",
+         false},
+        {"a no-break space shows in the message",
+         "D1/3/2024\r\nT12\xC2\xA0"
+         "CX\r\n^\r\n",
+         Order::DayFirst,
+         {},
+         0,
+         2,
+         "'T12\\u00A0CX' is not an amount",
+         false},
+        // 5. Text: UTF-16, a stray byte in UTF-8, decomposed accents.
+        {"UTF-16 LE",
+         utf16(false),
+         Order::DayFirst,
+         {"20240301 -5.00 " + utf16Payee + "|"},
+         0,
+         0,
+         "",
+         false},
+        {"UTF-16 BE",
+         utf16(true),
+         Order::DayFirst,
+         {"20240301 -5.00 " + utf16Payee + "|"},
+         0,
+         0,
+         "",
+         false},
+        {"one Windows-1252 line in a UTF-8 file",
+         "D1/3/2024\r\nT1\r\nPCaf\xC3\xA9\r\nMStra\xDF"
+         "e\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 1 Caf\xC3\xA9|Stra\xC3\x9F"
+          "e"},
+         0,
+         0,
+         "",
+         false},
+        {"decomposed accent kept for the writer to compose",
+         "D1/3/2024\r\nT1\r\nPCafe\xCC\x81\r\n^",
+         Order::DayFirst,
+         {"20240301 1 Cafe\xCC\x81|"},
+         0,
+         0,
+         "",
+         false},
+        // 6. CR CR LF ends one line.
+        {"CR CR LF",
+         "!Type:Bank\r\r\nD31/04/2008\r\r\nT1\r\r\n^\r\r\n",
+         Order::DayFirst,
+         {},
+         0,
+         2,
+         "'D31/04/2008' is not a date",
+         false},
+        // 7. Month-first files.
+        {"month first, day first asked",
+         "!Type:Bank\nD12/29/2010\nT-5\n^\nD1/3/2011\nT2\n^\n",
+         Order::DayFirst,
+         {},
+         0,
+         2,
+         "'D12/29/2010' is not a date",
+         true},
+        {"month first, order from the file",
+         "!Type:Bank\nD12/29/2010\nT-5\n^\nD1/3/2011\nT2\n^\n",
+         Order::FromFile,
+         {"20101229 -5 |", "20110103 2 |"},
+         0,
+         0,
+         "",
+         false},
+        {"month first, as told",
+         "!Type:Bank\nD1/3/2011\nT2\n^\n",
+         Order::MonthFirst,
+         {"20110103 2 |"},
+         0,
+         0,
+         "",
+         false},
+        {"month first does not read the whole file",
+         "D12/29/2010\nT-5\n^\nD29/12/2010\nT2\n^\n",
+         Order::FromFile,
+         {},
+         0,
+         1,
+         "'D12/29/2010' is not a date",
+         false},
+        {"the file says day first",
+         "!Option:DMY\nD12/29/2010\nT-5\n^\n",
+         Order::FromFile,
+         {},
+         0,
+         2,
+         "'D12/29/2010' is not a date",
+         false},
+        {"a day-first file stays day first",
+         "D1/3/2011\nT2\n^\n",
+         Order::FromFile,
+         {"20110301 2 |"},
+         0,
+         0,
+         "",
+         false},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        run.order = c.order;
+        const bool ok = run.Convert(c.qif);
+        EXPECT_EQ(ok, c.failureLine == 0) << c.what << ": " << run.report.failureReason;
+        std::vector<std::string> got;
+        for (const auto& t : run.written) {
+            got.push_back(t.sDate() + " " + t.sAmount() + " " + t.sPayee() + "|" + t.sMemo());
+        }
+        if (ok) {
+            EXPECT_EQ(got, c.transactions) << c.what;
+            EXPECT_EQ(run.report.recordsWithoutDateOrAmount, c.dropped) << c.what;
+        }
+        EXPECT_EQ(run.report.failureLine, c.failureLine) << c.what;
+        EXPECT_EQ(run.report.failureReason, c.reason) << c.what;
+        EXPECT_EQ(run.report.monthFirstWouldConvert, c.monthFirstWouldConvert) << c.what;
+    }
 }
 
 // --- with the real writer -------------------------------------------------------

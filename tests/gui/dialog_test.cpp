@@ -331,6 +331,40 @@ TEST_F(Dialog, TabBeforeAnExistingStatementStillAsks) {
               3);
 }
 
+// A file whose dates read month first: the dialog asks, and Yes converts
+// it that way and goes on; No keeps the failure.
+TEST_F(Dialog, MonthFirstFileIsConvertedWhenTheUserSaysSo) {
+    WriteFile(dir / "us.qif",
+              "!Type:Bank\r\nD12/29/2010\r\nT-5.00\r\n^\r\nD1/3/2011\r\nT2\r\n^\r\n");
+    const std::string question =
+        "The dates in " + Path("us.qif").toStdString() +
+        " look written month first: 'D12/29/2010' on line 2 is no date when read day first, and "
+        "every date of the file is one when read month first.\r\n\r\nDo you want to convert "
+        "the file with its dates read as month/day/year?";
+    platform.association = "/usr/bin/tallystone";
+    for (const int answer : {answer::kNo, answer::kYes}) {
+        messages.shown.clear();
+        Open();
+        Fill(Path("us.qif"), Path("us.TSW"), "Visa");
+        messages.answers = {answer};
+        ClickOk();
+        ASSERT_EQ(Texts(), std::vector<std::string>{question});
+        EXPECT_EQ(messages.shown[0].style, 4100);
+        if (answer == answer::kNo) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "us.TSW"));
+            EXPECT_TRUE(platform.started.empty());
+            EXPECT_FALSE(Closed());
+            delete dialog.data();
+        } else {
+            const std::string tsw = ReadFile(dir / "us.TSW");
+            EXPECT_NE(tsw.find("<DTPOSTED>20101229</DTPOSTED>"), std::string::npos);
+            EXPECT_NE(tsw.find("<DTPOSTED>20110103</DTPOSTED>"), std::string::npos);
+            EXPECT_EQ(platform.started.size(), 1U);
+            EXPECT_TRUE(Closed());
+        }
+    }
+}
+
 TEST_F(Dialog, SecondOkDuringTheRunDoesNothing) {
     Open();
     Fill(Path("june.qif"), Path("june.TSW"), "Visa");

@@ -84,6 +84,32 @@ TEST(Qif2tsw, FailedConversionExplainsWhere) {
     EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos);
 }
 
+// A month-first file fails day first with a hint, and converts through
+// --date-order auto or month-first.
+TEST(Qif2tsw, DateOrderOfAMonthFirstFile) {
+    Cli cli;
+    WriteFile(cli.in, "!Type:Bank\nD12/29/2010\nT-5\n^\nD1/3/2011\nT2\n^\n");
+    const auto dayFirst = cli.Run({"-q", cli.in, cli.out});
+    EXPECT_EQ(dayFirst.status, 1);
+    EXPECT_NE(dayFirst.err.find("Line 2: 'D12/29/2010' is not a date.\nThe dates of this file "
+                                "look written month first (month/day/year); --date-order auto "
+                                "converts it that way.\n"),
+              std::string::npos)
+        << dayFirst.err;
+    for (const char* order : {"auto", "month-first"}) {
+        const auto r = cli.Run({"--force", "--date-order", order, cli.in, cli.out});
+        EXPECT_EQ(r.status, 0) << order << ": " << r.err;
+        EXPECT_EQ(r.out, "Wrote 2 transactions dated 20101229 to 20110103 to " + cli.out +
+                             "; 0 records skipped for lack of a date or an amount.\n");
+    }
+    EXPECT_EQ(cli.Run({"--date-order", "sideways", cli.in, cli.out}).status, 2);
+    // A date that reads neither way gives no hint.
+    WriteFile(cli.in, "D31/04/2008\nT1\n^\n");
+    const auto neither = cli.Run({"--force", "--date-order", "auto", cli.in, cli.out});
+    EXPECT_EQ(neither.status, 1);
+    EXPECT_EQ(neither.err.find("month first"), std::string::npos) << neither.err;
+}
+
 #ifndef _WIN32
 // Runs a command as a user without special rights, so that file permissions
 // hold for it even when the tests run as root.

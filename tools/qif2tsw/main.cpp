@@ -34,6 +34,10 @@ constexpr const char* kUsage =
     "  --bid ID              bank identifier for the accounting product\n"
     "                        (these five set the account's fields directly,\n"
     "                        after an --account lookup, overriding it)\n"
+    "  --date-order ORDER    day-first (the default), month-first, or auto:\n"
+    "                        month first when the file fails day first and\n"
+    "                        converts completely month first (an\n"
+    "                        !Option:MDY or !Option:DMY line always counts)\n"
     "  --force               replace an existing OUTPUT\n"
     "  -q, --quiet           no summary line\n"
     "  -h, --help            show this help\n"
@@ -54,6 +58,7 @@ struct Options {
     std::optional<std::string> account;
     std::filesystem::path accountList = DefaultAccountListPath();
     std::optional<std::string> acctType, currency, acctNum, branch, bid;
+    DateOrderSetting dateOrder = DateOrderSetting::DayFirst;
     bool force = false;
     bool quiet = false;
     std::vector<std::string> files;
@@ -106,6 +111,17 @@ int Run(int argc, char** argv) {
             options.force = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--date-order") {
+            const std::string_view value = ++i < argc ? argv[i] : "";
+            if (value == "day-first") {
+                options.dateOrder = DateOrderSetting::DayFirst;
+            } else if (value == "month-first") {
+                options.dateOrder = DateOrderSetting::MonthFirst;
+            } else if (value == "auto") {
+                options.dateOrder = DateOrderSetting::FromFile;
+            } else {
+                return UsageError("--date-order takes day-first, month-first or auto");
+            }
         } else if (arg == "--account-list") {
             if (++i >= argc) {
                 return UsageError("--account-list needs a file");
@@ -175,6 +191,7 @@ int Run(int argc, char** argv) {
     StderrMessages messages;
     CQIFFile reader(
         [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
+    reader.SetDateOrder(options.dateOrder);
     if (reader.OpenFile(input)) {
         reader.ConvertQIFtoTSW(output, account);
     }
@@ -182,6 +199,10 @@ int Run(int argc, char** argv) {
     if (!report.converted()) {
         std::cerr << ForTerminal(FailureMessage(report, options.files[0], options.files[1]))
                   << '\n';
+        if (report.monthFirstWouldConvert) {
+            std::cerr << "The dates of this file look written month first (month/day/year); "
+                         "--date-order auto converts it that way.\n";
+        }
         return 1;
     }
     if (!options.quiet) {
