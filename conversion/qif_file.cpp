@@ -114,7 +114,8 @@ ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
     bool sawDateOption = false;
     ConversionReport report = Pass(bytes, order, writer.get(), account, sawDateOption);
     if (!report.converted()) {
-        // A failure the dates would not cause read month first is worth a hint.
+        // A date that is none only because the file writes its dates month
+        // first is worth saying so, when the whole file reads that way.
         report.monthFirstWouldConvert = report.failedDateReadsMonthFirst && !sawDateOption &&
                                         order == DateOrder::DayFirst && ReadsWholeMonthFirst(bytes);
         return report;
