@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -241,6 +242,18 @@ void frmConvertImport::BrowseForQIFFile() {
         return;
     }
     services_.platform.PumpEvents();
+    ShowQIFFile(path);
+}
+
+void frmConvertImport::SetQIFFile(const QString& path) {
+    const QString absolute =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // The file dialog opens on it next time, as on a file it had picked.
+    dlgCommonDialog.fileName = absolute;
+    ShowQIFFile(absolute);
+}
+
+void frmConvertImport::ShowQIFFile(const QString& path) {
     Text1->setText(path);
     Text2->setText(GetPathStem(path) + QStringLiteral("TSW"));
 }
@@ -340,8 +353,8 @@ void frmConvertImport::Label4_Click() {
 }
 
 void frmConvertImport::OpenHelpTopic(const QString& topic) {
-    // The help file lies in the application folder: "<folder>/olb.chm::/<topic>".
-    const QString file = services_.platform.ApplicationFolder() + QStringLiteral("/olb.chm");
+    // "<help file>::/<topic>".
+    const QString file = MainModule::GetHelpFile(services_.platform);
     services_.platform.ShowHelp(this,
                                 QDir::toNativeSeparators(file) + QStringLiteral("::/") + topic);
 }

@@ -70,6 +70,10 @@ class frmConvertImport : public QWidget {
     /// folders, hand the file over, close.
     void ConvertAndImport();
     void ShowHelp();
+    /// Starts the dialog on a QIF file named on the command line: the path,
+    /// made absolute, fills "QIF File to Convert" and the statement file is
+    /// proposed beside it, as Browse does. Nothing is checked before OK.
+    void SetQIFFile(const QString& path);
 
     /// The path up to and including its last "."; "" when it has none.
     static QString GetPathStem(const QString& path);
@@ -85,6 +89,7 @@ class frmConvertImport : public QWidget {
     void Form_Load();
     void Form_Activate();
     void BrowseForQIFFile();
+    void ShowQIFFile(const QString& path);
     void BrowseForTSWFile();
     QString ShowQIFOpenDialog();
     QString ShowTSWSaveDialog();

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include "app/frm_convert_import.h"
+#include "app/layout.h"
 #include "app/services.h"
+#include "common/file_exists.h"
 
 namespace qifimport::MainModule {
 
@@ -30,6 +32,18 @@ QString GetAppFolder(Platform& platform) {
         folder += separator;
     }
     return folder;
+}
+
+QString GetHelpFile(Platform& platform) {
+    const QString folder = platform.ApplicationFolder();
+    const QString beside = folder + QStringLiteral("/olb.chm");
+    if (FileExists(layout::ToPath(beside))) {
+        return beside;
+    }
+    // The data folder as seen from the folder of executables, set by the build.
+    const QString installed =
+        QDir::cleanPath(folder + QStringLiteral("/" QIFIMPORT_HELP_FROM_BIN "/olb.chm"));
+    return FileExists(layout::ToPath(installed)) ? installed : beside;
 }
 
 }  // namespace qifimport::MainModule

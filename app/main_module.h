@@ -27,5 +27,11 @@ QString GetAssociatedExecutable(Platform& platform, const QString& extension);
 /// The application folder, ending in exactly one separator.
 QString GetAppFolder(Platform& platform);
 
+/// The help file olb.chm: beside the executable when it is there (the build
+/// tree), else where an install puts it, in the data folder found from the
+/// executable's folder (so an install under any prefix finds it). The path
+/// beside the executable when neither exists.
+QString GetHelpFile(Platform& platform);
+
 }  // namespace MainModule
 }  // namespace qifimport

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "app/frm_convert_import.h"
 #include "app/frm_splash.h"
 #include "app/main_module.h"
@@ -419,6 +420,81 @@ TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
     EXPECT_EQ(fileDialogs.opened[4].state.initialFolder, "/opt/qifimport/");
 }
 
+TEST_F(Dialog, FileOnTheCommandLineFillsTheDialogAsBrowseWould) {
+    std::filesystem::create_directory(dir / "My Bank");
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path().string()));
+    const QString s = QDir::separator();
+    const QString base = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
+    struct Case {
+        QString argument, shown;
+    };
+    const Case cases[] = {
+        {Path("june.qif"), Path("june.qif")},
+        {"june.qif", base + s + "june.qif"},
+        {"./My Bank/../My Bank/Ünï côde.QIF", base + s + "My Bank" + s + "Ünï côde.QIF"},
+        // No extension: the stem ends at the folder's dot, as Browse makes it.
+        {"My Bank.2024/statement", base + s + "My Bank.2024" + s + "statement"},
+        {"missing.qif", base + s + "missing.qif"},
+    };
+    for (const auto& c : cases) {
+        Open();
+        fileDialogs.answers = {c.shown, std::nullopt};
+        QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);
+        QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);
+        const QStringList browsed{dialog->Text1->text(), dialog->Text2->text(),
+                                  fileDialogs.opened.back().state.fileName};
+        delete dialog.data();
+
+        Open();
+        fileDialogs.answers = {std::nullopt};
+        dialog->SetQIFFile(c.argument);
+        EXPECT_EQ(dialog->Text1->text(), c.shown);
+        QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);  // opens on the file
+        EXPECT_EQ(QStringList({dialog->Text1->text(), dialog->Text2->text(),
+                               fileDialogs.opened.back().state.fileName}),
+                  browsed)
+            << c.argument.toStdString();
+        EXPECT_EQ(dialog->Combo1->currentText(), "");
+        delete dialog.data();
+    }
+    QDir::setCurrent(here);
+    EXPECT_TRUE(settings.values.isEmpty());
+
+    // A file that is not there is reported only when OK is pressed.
+    Open();
+    dialog->SetQIFFile(Path("missing.qif"));
+    EXPECT_TRUE(messages.shown.empty());
+    dialog->Combo1->setEditText("Visa");
+    ClickOk();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kNoQif});
+}
+
+TEST(CommandLineArguments, HelpVersionAndTheFirstFile) {
+    using Action = CommandLine::Action;
+    struct Case {
+        QStringList arguments;
+        Action action;
+        QString file;
+    };
+    const Case cases[] = {
+        {{}, Action::Run, ""},
+        {{"june.qif", "july.qif"}, Action::Run, "june.qif"},
+        {{"", "june.qif"}, Action::Run, "june.qif"},
+        {{"--unknown", "june.qif"}, Action::Run, "june.qif"},
+        {{"--", "--help"}, Action::Run, "--help"},
+        {{"-"}, Action::Run, "-"},
+        {{"june.qif", "--version"}, Action::Version, "june.qif"},
+        {{"--version", "-h"}, Action::Help, ""},
+        {{"--help", "--version"}, Action::Help, ""},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, c.action) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.file, c.file) << c.arguments.join(' ').toStdString();
+    }
+}
+
 TEST_F(Dialog, BrowseForTheStatementFile) {
     Open();
     dialog->Text2->setText("typed.TSW");
@@ -550,6 +626,21 @@ TEST_F(Dialog, HelpTopics) {
               (QStringList{"/opt/qifimport/olb.chm::/olb_oz_additions/task_qif_ofx_convert.htm",
                            "/opt/qifimport/olb.chm::/olb_oz_additions/"
                            "task_qif_ofx_convert_accounts.htm"}));
+}
+
+TEST_F(Dialog, HelpFileBesideTheProgramElseInTheInstalledDataFolder) {
+    const QString bin = QString::fromStdString((dir / "bin").string());
+    const QString installed = QString::fromStdString((dir / "share/qifimport/olb.chm").string());
+    platform.appFolder = bin;
+    std::filesystem::create_directories(dir / "share/qifimport");
+    std::filesystem::create_directories(dir / "bin");
+    WriteFile(dir / "share/qifimport/olb.chm", "installed");
+    Open();
+    QTest::mouseClick(dialog->Command[2], Qt::LeftButton);
+    WriteFile(dir / "bin/olb.chm", "built");
+    QTest::mouseClick(dialog->Command[2], Qt::LeftButton);
+    const QString topic = "::/olb_oz_additions/task_qif_ofx_convert.htm";
+    EXPECT_EQ(platform.help, (QStringList{installed + topic, bin + "/olb.chm" + topic}));
 }
 
 TEST_F(Dialog, LayoutKeyboardAndLooks) {

@@ -187,6 +187,14 @@ TEST(StandinRegistration, RegistersAndUnregistersExactlyItsOwn) {
     EXPECT_NE(ReadFile(data / "mime" / "packages" / "tallystone-standin.xml")
                   .find("<glob pattern=\"*.tsw\"/>"),
               std::string::npos);
+    // The same files as the package installs, bar the program's path.
+    const std::filesystem::path installed = QIFIMPORT_SOURCE_DIR "/tools/tallystone-standin";
+    EXPECT_EQ(ReadFile(data / "mime" / "packages" / "tallystone-standin.xml"),
+              ReadFile(installed / "tallystone-standin.xml"));
+    std::string system = ReadFile(installed / "tallystone-standin.desktop");
+    system.replace(system.find("Exec=tallystone-standin"), 23,
+                   "Exec=\"/opt/tally stone/tallystone-standin\"");
+    EXPECT_EQ(desktop, system);
     // The compiled database knows the type by its glob.
     EXPECT_NE(ReadFile(data / "mime" / "globs2").find("application/x-tallystone-statement:*.tsw"),
               std::string::npos);
