@@ -22,6 +22,7 @@
 #include "common/utf8.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/system_reasons.h"
 #include "tests/support/temp_dir.h"
 
 namespace qifimport {
@@ -243,8 +244,7 @@ TEST_F(Dialog, FailedConversionHandsNothingOff) {
          kQif},
         {Path("june.qif"), Path("missing-folder/june.TSW"),
          "The converted file " + Path("missing-folder/june.TSW").toStdString() +
-             " could not be written: " +
-             std::make_error_code(std::errc::no_such_file_or_directory).message() + ".",
+             " could not be written: " + testing::MissingFolderReason() + ".",
          ""},
     };
     platform.association = "/usr/bin/tallystone";

@@ -8,6 +8,7 @@
 
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/recording_messages.h"
+#include "tests/support/system_reasons.h"
 #include "tests/support/temp_dir.h"
 
 namespace qifimport {
@@ -260,8 +261,7 @@ TEST(TswFile, OldStatementStaysUntilTheNewOneIsWhole) {
     EXPECT_FALSE(writer.CreateFile(""));
     EXPECT_FALSE(writer.CreateFile(dir / "missing" / "a.tsw"));
     EXPECT_EQ(writer.Failure().kind, WriteFailure::Kind::Unwritable);
-    EXPECT_EQ(writer.Failure().reason,
-              std::make_error_code(std::errc::no_such_file_or_directory).message());
+    EXPECT_EQ(writer.Failure().reason, testing::MissingFolderReason());
 
     // A folder of the statement's name is never replaced.
     std::filesystem::create_directory(dir / "folder.tsw");
