@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/file_io.h"
 #include "common/messages.h"
 #include "common/utf8.h"
@@ -85,7 +86,8 @@ std::string ForTerminal(std::string text) {
     return text;
 }
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& args) {
+    const std::size_t count = args.size();
     Options options;
     const std::pair<const char*, std::optional<std::string>*> fields[] = {
         {"--account", &options.account},   {"--acct-type", &options.acctType},
@@ -93,8 +95,8 @@ int Run(int argc, char** argv) {
         {"--branch", &options.branch},     {"--bid", &options.bid},
     };
     bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view arg = args[i];
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
             options.files.emplace_back(arg);
             continue;
@@ -112,7 +114,8 @@ int Run(int argc, char** argv) {
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--date-order") {
-            const std::string_view value = ++i < argc ? argv[i] : "";
+            const std::string_view value =
+                ++i < count ? std::string_view(args[i]) : std::string_view();
             if (value == "day-first") {
                 options.dateOrder = DateOrderSetting::DayFirst;
             } else if (value == "month-first") {
@@ -123,18 +126,18 @@ int Run(int argc, char** argv) {
                 return UsageError("--date-order takes day-first, month-first or auto");
             }
         } else if (arg == "--account-list") {
-            if (++i >= argc) {
+            if (++i >= count) {
                 return UsageError("--account-list needs a file");
             }
-            options.accountList = utf8::ToPath(argv[i]);
+            options.accountList = utf8::ToPath(args[i]);
         } else {
             bool known = false;
             for (const auto& [name, target] : fields) {
                 if (arg == name) {
-                    if (++i >= argc) {
+                    if (++i >= count) {
                         return UsageError(std::string(name) + " needs a value");
                     }
-                    *target = argv[i];
+                    *target = args[i];
                     known = true;
                 }
             }
@@ -224,7 +227,7 @@ int main(int argc, char** argv) {
     // the program half way.
     IgnoreFileSizeSignal();
     try {
-        return Run(argc, argv);
+        return Run(Utf8Arguments(argc, argv));
     } catch (const std::bad_alloc&) {
         std::cerr << "qif2tsw: there is not enough memory\n";
     } catch (const std::exception& e) {

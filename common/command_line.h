@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qifimport {
+
+/// The program's arguments, without its name, as UTF-8. Windows hands
+/// `argv` over in the ANSI code page, which loses every character it cannot
+/// spell, so there they are read from the wide command line instead.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+}  // namespace qifimport

@@ -1,0 +1,9 @@
+#include "common/command_line.h"
+
+namespace qifimport {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+}  // namespace qifimport

@@ -1,0 +1,28 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
+
+#include <filesystem>
+
+#include "common/command_line.h"
+#include "common/utf8.h"
+
+namespace qifimport {
+
+std::vector<std::string> Utf8Arguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return args;
+    }
+    for (int i = 1; i < count; ++i) {
+        args.push_back(utf8::FromPath(std::filesystem::path(wide[i])));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+}  // namespace qifimport
