@@ -1,21 +1,23 @@
 // Windows: the system's own association lookup, short paths, process start
-// and HTML Help. Compiled only there.
+// and HTML Help (windows_shell.h), and the topmost window. Compiled only
+// there.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <shlwapi.h>
 #include <windows.h>
 
 #include <QDir>
 #include <QWidget>
 
-#include <string>
-#include <vector>
-
 #include "app/platform/qt_services.h"
+#include "app/platform/windows_shell.h"
 
 namespace qifimport {
 
 namespace {
+
+std::filesystem::path NativePath(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
 
 class WindowsPlatform final : public QtPlatformBase {
   public:
@@ -25,75 +27,21 @@ class WindowsPlatform final : public QtPlatformBase {
     }
 
     QString AssociatedExecutable(const QString& extension) override {
-        const std::wstring dotted = L"." + extension.toStdWString();
-        DWORD size = 0;
-        if (AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, dotted.c_str(),
-                              L"open", nullptr, &size) != S_FALSE ||
-            size == 0) {
-            return {};
-        }
-        std::wstring buffer(size, L'\0');
-        if (FAILED(AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, dotted.c_str(),
-                                     L"open", buffer.data(), &size))) {
-            return {};
-        }
-        buffer.resize(wcsnlen(buffer.c_str(), buffer.size()));
-        return QString::fromStdWString(buffer);
+        return QString::fromStdWString(
+            windows::AssociatedExecutable(L"." + extension.toStdWString()).wstring());
     }
 
     QString ShortPath(const QString& path) override {
-        const std::wstring longPath = QDir::toNativeSeparators(path).toStdWString();
-        const DWORD needed = GetShortPathNameW(longPath.c_str(), nullptr, 0);
-        if (needed == 0) {
-            return {};
-        }
-        std::wstring buffer(needed, L'\0');
-        const DWORD written = GetShortPathNameW(longPath.c_str(), buffer.data(), needed);
-        if (written == 0 || written >= needed) {
-            return {};
-        }
-        buffer.resize(written);
-        return QString::fromStdWString(buffer);
+        return QString::fromStdWString(windows::ShortPath(NativePath(path)).wstring());
     }
 
     bool StartProgram(const QString& executable, const QString& argument) override {
-        // The executable is quoted: unquoted, a path with blanks could start
-        // another program. The argument is a short path; it is quoted too
-        // where the volume keeps no short names and blanks remain.
-        std::wstring command = L"\"" + QDir::toNativeSeparators(executable).toStdWString() + L"\" ";
-        const std::wstring arg = argument.toStdWString();
-        command += arg.find(L' ') == std::wstring::npos ? arg : L"\"" + arg + L"\"";
-        std::vector<wchar_t> line(command.begin(), command.end());
-        line.push_back(L'\0');
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_SHOWNORMAL;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process)) {
-            return false;
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return true;
+        return windows::StartProgram(NativePath(executable), argument.toStdWString());
     }
 
     void ShowHelp(QWidget* owner, const QString& reference) override {
-        using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
-        static const HMODULE module = LoadLibraryW(L"hhctrl.ocx");
-        if (module == nullptr) {
-            return;
-        }
-        const auto htmlHelp =
-            reinterpret_cast<HtmlHelpFunction>(GetProcAddress(module, "HtmlHelpW"));
-        if (htmlHelp == nullptr) {
-            return;
-        }
-        const std::wstring target = reference.toStdWString();
-        constexpr UINT kDisplayTopic = 0;
-        htmlHelp(owner != nullptr ? reinterpret_cast<HWND>(owner->winId()) : nullptr,
-                 target.c_str(), kDisplayTopic, 0);
+        windows::ShowHelpTopic(owner != nullptr ? static_cast<std::uintptr_t>(owner->winId()) : 0,
+                               reference.toStdWString());
     }
 };
 
