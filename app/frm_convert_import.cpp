@@ -160,6 +160,16 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
         layout::FitLabel(*l, right, height());
     }
     layout::FitLabel(*Label5, right, Label1->geometry().top());
+    // Where the font wraps the introduction into more lines than fit above
+    // Label1, everything below moves down by what is missing and by the
+    // space the introduction was given above Label1.
+    const int missing = Label5->heightForWidth(Label5->width()) - Label5->height();
+    if (missing > 0) {
+        constexpr int kSpaceAboveLabel1 = 1080 - (240 + 735);  // twips
+        layout::MakeRoom(*this, Label1->geometry().top(),
+                         missing + layout::TwipsY(*this, kSpaceAboveLabel1));
+        Label5->resize(Label5->width(), Label5->height() + missing);
+    }
 
     // Labels take no focus; the rest follow the tab indexes.
     for (QLabel* l : {Label1, Label2, Label3, static_cast<QLabel*>(Label4), Label5}) {

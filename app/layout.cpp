@@ -45,6 +45,15 @@ void FitLabel(QWidget& label, int maxRight, int maxBottom) {
     label.setGeometry(r);
 }
 
+void MakeRoom(QWidget& window, int top, int pixels) {
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->geometry().top() >= top) {
+            child->move(child->x(), child->y() + pixels);
+        }
+    }
+    window.setFixedSize(window.width(), window.height() + pixels);
+}
+
 std::filesystem::path ToPath(const QString& text) {
     return utf8::ToPath(text.toStdString());
 }

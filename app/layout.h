@@ -23,6 +23,11 @@ void Place(QWidget& widget, int left, int top, int width, int height);
 /// nobody.
 void FitLabel(QWidget& label, int maxRight, int maxBottom);
 
+/// Moves every child of `window` whose top is at or below `top` down by
+/// `pixels` and makes the fixed-size window that much taller: the room a
+/// wrapping label needs when the system's font runs to another line.
+void MakeRoom(QWidget& window, int top, int pixels);
+
 /// A path typed or picked in a window, as a native path.
 std::filesystem::path ToPath(const QString& text);
 /// A path typed into a window without the white space around it; the one
