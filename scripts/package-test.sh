@@ -19,7 +19,7 @@
 # Runs as root (debootstrap and chroot need it). Everything it builds goes to
 # build/package/ (screenshots in build/package/screens/). The base system and
 # the downloaded packages are cached in /var/cache/qifimport/package-test/
-# (QIFIMPORT_CACHE), so later runs skip debootstrap. DEB_BUILD_OPTIONS may ask
+# (below $QIFIMPORT_CACHE when set), so later runs skip debootstrap. DEB_BUILD_OPTIONS may ask
 # for the tests in the package build; by default they are skipped, CI has just
 # run them.
 set -euo pipefail
@@ -30,7 +30,7 @@ fi
 
 repo=$PWD
 out=$repo/build/package
-cache=${QIFIMPORT_CACHE:-/var/cache/qifimport/package-test}
+cache=${QIFIMPORT_CACHE:-/var/cache/qifimport}/package-test
 suite=bookworm
 started=$SECONDS
 step() { echo "== package: $* ($((SECONDS - started))s)"; }

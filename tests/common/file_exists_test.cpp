@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::WriteFile;
 
+struct Case {
+    fs::path path;
+    bool expected;
+};
+
 TEST(FileExists, TellsFilesFromFoldersAndNothing) {
     TempDir dir;
     WriteFile(dir / "plain.qif", "x");
@@ -21,26 +26,35 @@ TEST(FileExists, TellsFilesFromFoldersAndNothing) {
     fs::permissions(dir / "readonly.qif", fs::perms::owner_read);
     WriteFile(dir / ".hidden", "");
     fs::create_directory(dir / "folder.TSW");
+
+    const Case cases[] = {
+        {dir / "plain.qif", true},    {dir / "readonly.qif", true},
+        {dir / ".hidden", true},      {dir / "folder.TSW", false},
+        {dir / "missing.qif", false}, {dir / "plain.qif" / "below-a-file", false},
+        {fs::path(), false},          {fs::path(std::string("bad\0name", 8)), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
+    }
+    // Windows removes no read-only file.
+    fs::permissions(dir / "readonly.qif", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(FileExists, FollowsSymbolicLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and Wine makes none";
+#endif
+    TempDir dir;
+    WriteFile(dir / "plain.qif", "x");
+    fs::create_directory(dir / "folder.TSW");
     fs::create_symlink(dir / "folder.TSW", dir / "link-to-folder");
     fs::create_symlink(dir / "plain.qif", dir / "link-to-file");
     fs::create_symlink(dir / "gone", dir / "dangling");
 
-    struct Case {
-        fs::path path;
-        bool expected;
-    };
     const Case cases[] = {
-        {dir / "plain.qif", true},
-        {dir / "readonly.qif", true},
-        {dir / ".hidden", true},
         {dir / "link-to-file", true},
-        {dir / "folder.TSW", false},
         {dir / "link-to-folder", false},
         {dir / "dangling", false},
-        {dir / "missing.qif", false},
-        {dir / "plain.qif" / "below-a-file", false},
-        {fs::path(), false},
-        {fs::path(std::string("bad\0name", 8)), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileExists(c.path), c.expected) << c.path;

@@ -103,6 +103,11 @@ TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
         EXPECT_EQ(account.AcctNum, "") << c.what;
     }
 }
+#else
+TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
+    GTEST_SKIP() << "Windows has no owner and permission bits of this kind, and Wine no "
+                    "symbolic links; there the list is read as it is";
+}
 #endif
 
 std::vector<std::string> Fields(const CAcctInfo& a) {

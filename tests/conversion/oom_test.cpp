@@ -1,11 +1,25 @@
 // Running out of memory during a conversion fails it cleanly: no crash, no
 // statement file left behind. A child process converts a large file under a
 // small address-space limit.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+namespace qifimport {
+namespace {
+
+TEST(OutOfMemory, ConversionFailsCleanly) {
+    GTEST_SKIP() << "Windows has no address-space limit (RLIMIT_AS) for a forked child";
+}
+
+}  // namespace
+}  // namespace qifimport
+
+#else
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -78,3 +92,5 @@ TEST(OutOfMemory, ConversionFailsCleanly) {
 
 }  // namespace
 }  // namespace qifimport
+
+#endif

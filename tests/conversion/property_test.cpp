@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -298,6 +300,8 @@ bool IsPlainAscii(const std::string& text) {
 
 TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
     TempDir dir;
+    // The Windows build's byte comparison converts the same files.
+    const char* keep = std::getenv("QIFIMPORT_PROPERTY_FILES");
     int succeeded = 0;
     for (unsigned seed = 1; seed <= 400; ++seed) {
         Generator generator(seed);
@@ -305,6 +309,12 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
         bool windows1252 = false;
         const auto lines = generator.File(expected, windows1252);
         WriteFile(dir / "in.qif", generator.Join(lines, windows1252));
+        if (keep != nullptr) {
+            std::filesystem::copy_file(
+                dir / "in.qif",
+                std::filesystem::path(keep) / ("property-" + std::to_string(seed) + ".qif"),
+                std::filesystem::copy_options::overwrite_existing);
+        }
         const bool credit = seed % 2 == 0;
         CAcctInfo account{"A", credit ? "CREDIT" : "CHECKING", "AUD", "1", "2", "3"};
         CQIFFile reader;

@@ -69,7 +69,10 @@ class Dialog : public ::testing::Test {
         dialog = MainModule::Main(services);
         return *dialog;
     }
-    QString Path(const char* name) const { return QString::fromStdString((dir / name).string()); }
+    // A path in the test's folder, spelt as the system spells paths.
+    QString Path(const char* name) const {
+        return QDir::toNativeSeparators(QString::fromStdString((dir / name).string()));
+    }
     void Fill(const QString& qif, const QString& tsw, const QString& account) {
         dialog->Text1->setText(qif);
         dialog->Text2->setText(tsw);
@@ -196,7 +199,7 @@ TEST_F(Dialog, OkRunsTheWholeRoad) {
     EXPECT_EQ(tsw.rfind("OFXHEADER: 100\r\n", 0), 0U);
     EXPECT_NE(tsw.find("<CCACCTFROM><ACCTID>4111</ACCTID></CCACCTFROM>"), std::string::npos);
     EXPECT_NE(tsw.find("<TRNAMT>100.00</TRNAMT>"), std::string::npos);
-    const QString folder = QString::fromStdString(dir.path().string()) + "/";
+    const QString folder = Path("");
     EXPECT_EQ(settings.values.value("Folders/QIFDir"), folder);
     EXPECT_EQ(settings.values.value("Folders/TSWDir"), folder);
     EXPECT_EQ(platform.associationAsked, QStringList{"TSW"});
@@ -417,7 +420,8 @@ TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
     // Without a remembered folder the dialog opens in the application folder.
     settings.values.clear();
     QTest::mouseClick(dialog->Browse[1], Qt::LeftButton);
-    EXPECT_EQ(fileDialogs.opened[4].state.initialFolder, "/opt/qifimport/");
+    EXPECT_EQ(fileDialogs.opened[4].state.initialFolder,
+              QString("/opt/qifimport") + QDir::separator());
 }
 
 TEST_F(Dialog, FileOnTheCommandLineFillsTheDialogAsBrowseWould) {
@@ -590,8 +594,10 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
     EXPECT_TRUE(messages.shown.empty());
     delete dialog.data();
 
+#ifndef _WIN32
     // A list that other users may change could name their accounts: it is
-    // not read, and the user is told once why.
+    // not read, and the user is told once why. (Windows has no permission
+    // bits for this; there the list is read as it is.)
     WriteFile(dir / "olacclst.dat", "Planted,CHECKING,AUD,999,999,EVIL\r\n");
     std::filesystem::permissions(dir / "olacclst.dat", std::filesystem::perms::all);
     Open();
@@ -603,6 +609,7 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
                            " was ignored because other users may change it. Please delete that "
                            "file and start the import again from Tallystone, so that it writes "
                            "the list anew."});
+#endif
 }
 
 TEST_F(Dialog, AccountBoxKeepsWhatTheUserTyped) {
@@ -623,9 +630,10 @@ TEST_F(Dialog, HelpTopics) {
     QTest::mouseClick(dialog->Command[2], Qt::LeftButton);
     QTest::mouseClick(dialog->Label4, Qt::LeftButton);
     EXPECT_EQ(platform.help,
-              (QStringList{"/opt/qifimport/olb.chm::/olb_oz_additions/task_qif_ofx_convert.htm",
-                           "/opt/qifimport/olb.chm::/olb_oz_additions/"
-                           "task_qif_ofx_convert_accounts.htm"}));
+              (QStringList{QDir::toNativeSeparators("/opt/qifimport/olb.chm") +
+                               "::/olb_oz_additions/task_qif_ofx_convert.htm",
+                           QDir::toNativeSeparators("/opt/qifimport/olb.chm") +
+                               "::/olb_oz_additions/task_qif_ofx_convert_accounts.htm"}));
 }
 
 TEST_F(Dialog, HelpFileBesideTheProgramElseInTheInstalledDataFolder) {
@@ -640,7 +648,8 @@ TEST_F(Dialog, HelpFileBesideTheProgramElseInTheInstalledDataFolder) {
     WriteFile(dir / "bin/olb.chm", "built");
     QTest::mouseClick(dialog->Command[2], Qt::LeftButton);
     const QString topic = "::/olb_oz_additions/task_qif_ofx_convert.htm";
-    EXPECT_EQ(platform.help, (QStringList{installed + topic, bin + "/olb.chm" + topic}));
+    EXPECT_EQ(platform.help, (QStringList{QDir::toNativeSeparators(installed) + topic,
+                                          QDir::toNativeSeparators(bin + "/olb.chm") + topic}));
 }
 
 TEST_F(Dialog, LayoutKeyboardAndLooks) {
@@ -650,10 +659,25 @@ TEST_F(Dialog, LayoutKeyboardAndLooks) {
     EXPECT_EQ(dialog->windowTitle(), "Import Bank Statement");
 
     const auto px = [&](int twips) { return (twips * dialog->logicalDpiX() + 720) / 1440; };
-    EXPECT_EQ(dialog->size(), QSize(px(6480), (4230 * dialog->logicalDpiY() + 720) / 1440));
-    EXPECT_EQ(dialog->Command[0]->geometry().left(), px(1680));
+    const auto py = [&](int twips) { return (twips * dialog->logicalDpiY() + 720) / 1440; };
+    // A font that wraps the introduction into more lines moves what is
+    // below it down, and the window grows by as much.
+    const int grown = dialog->Label1->geometry().top() - py(1080);
+    EXPECT_GE(grown, 0);
+    EXPECT_EQ(dialog->size(), QSize(px(6480), py(4230) + grown));
+    EXPECT_EQ(dialog->Command[0]->geometry().topLeft(), QPoint(px(1680), py(3720) + grown));
     EXPECT_EQ(dialog->Browse[1]->geometry().left(), px(5520));
     EXPECT_EQ(dialog->Text2->geometry().width(), px(5175));
+    // No caption is cut off, and none runs into the next control.
+    for (QLabel* l : {dialog->Label1, dialog->Label2, dialog->Label3,
+                      static_cast<QLabel*>(dialog->Label4), dialog->Label5}) {
+        if (l->wordWrap()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        } else {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        }
+    }
+    EXPECT_LE(dialog->Label5->geometry().bottom(), dialog->Label1->geometry().top());
 
     // Tab goes OK, Text1, Browse 0, Text2, Combo1, Cancel, Help, Browse 1.
     QWidget* expected[] = {dialog->Text1,     dialog->Browse[0],  dialog->Text2,

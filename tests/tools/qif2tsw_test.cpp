@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
@@ -51,6 +52,22 @@ TEST(Qif2tsw, WritesAndSummarises) {
     EXPECT_EQ(tsw.rfind("OFXHEADER: 100\r\n", 0), 0U);
     EXPECT_NE(tsw.find("<ACCTID>111</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE>"), std::string::npos);
     EXPECT_NE(tsw.find("<TLYS.BID>B1</TLYS.BID>"), std::string::npos);
+}
+
+// Windows hands a program its arguments in the ANSI code page, which has no
+// letter for most of these.
+TEST(Qif2tsw, NamesOutsideTheCodePage) {
+    Cli cli;
+    const std::filesystem::path folder = cli.dir.path() / utf8::ToPath(
+                                                              "Wyci\xC4\x85g \xC5\x81\xC3\xB3"
+                                                              "d\xC5\xBA");
+    std::filesystem::create_directory(folder);
+    const auto in = folder / utf8::ToPath("czerwiec \xE2\x82\xAC.qif");
+    const auto out = folder / utf8::ToPath("czerwiec \xE2\x82\xAC.tsw");
+    std::filesystem::copy_file(utf8::ToPath(cli.in), in);
+    const auto r = cli.Run({"-q", utf8::FromPath(in), utf8::FromPath(out)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(out).rfind("OFXHEADER: 100\r\n", 0), 0U);
 }
 
 TEST(Qif2tsw, OptionsOverrideTheAccountList) {
@@ -205,6 +222,14 @@ TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
                             std::filesystem::directory_iterator()),
               1);
     ::umount2(mount.path().c_str(), MNT_DETACH);
+}
+#else
+TEST(Qif2tsw, PathsThatCannotBeUsedGiveTheSystemsReason) {
+    GTEST_SKIP() << "needs permission bits, a user without rights and symbolic links";
+}
+
+TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
+    GTEST_SKIP() << "needs a small file system mounted for the test (tmpfs)";
 }
 #endif
 
