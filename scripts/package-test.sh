@@ -80,9 +80,17 @@ changes=$(ls "$out"/qifimport_"$version"_*.changes)
 # --- static checks -----------------------------------------------------------
 step "lintian"
 # Kept warnings are overridden in debian/*.lintian-overrides, with the reason.
-# lintian would rather not run as root.
-runuser -u nobody -- env HOME=/tmp lintian --fail-on error,warning --display-info "$changes" |
-  tee "$out/lintian.txt" || fail "lintian found errors or warnings"
+# lintian would rather not run as root. The user it runs as may not be able
+# to enter the clone, so it gets a copy of the packages in a folder of its own.
+lint=$(mktemp -d)
+find "$out" -maxdepth 1 -type f -exec cp {} "$lint" \;
+chown -R nobody "$lint"
+(cd "$lint" && runuser -u nobody -- env HOME="$lint" lintian --fail-on error,warning \
+  --display-info "$lint/$(basename "$changes")") | tee "$out/lintian.txt" || {
+  rm -rf "$lint"
+  fail "lintian found errors or warnings"
+}
+rm -rf "$lint"
 step "desktop entries and AppStream"
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$out/unpacked"; done
 desktop-file-validate "$out"/unpacked/usr/share/applications/*.desktop
