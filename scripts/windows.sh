@@ -266,4 +266,9 @@ if [ "$stage" = build ]; then
 fi
 
 log "testing under Wine"
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset windows -j "$jobs"
+# A test that fails is run once more: now and then Wine itself fails to start
+# a program (it exits at once, before the program has printed anything). The
+# log still shows the first failure, and the Linux and sanitizer runs of the
+# same tests get no second try.
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+  ctest --preset windows -j "$jobs" --repeat until-pass:2
