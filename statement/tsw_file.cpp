@@ -186,7 +186,11 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
         name = "Not Provided";
     }
     name = FirstCharacters(StatementText(name), kNameLimit);
-    const std::string checkNum = LastCharacters(StatementText(cTxn.sNum()), kCheckNumLimit);
+    const std::string num = StatementText(cTxn.sNum());
+    const std::string checkNum = LastCharacters(num, kCheckNumLimit);
+    const std::string date = StatementText(cTxn.sDate());
+    const std::string amount = StatementText(cTxn.sAmount());
+    const std::string memo = StatementText(cTxn.sMemo());
 
     const std::string list = MessageSetPath(AcctData) + "/BANKTRANLIST";
     const bool appended = Check(cXMLDoc.InsertNode(list, "STMTTRN"));
@@ -195,17 +199,17 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
     const bool credit = IsCreditCard(AcctData);
     const char* type = negative != credit ? "DEBIT" : "CREDIT";
 
-    const std::string fitid = std::to_string(lTxnCount);
-    const std::string item = list + "/STMTTRN[" + fitid + "]";
+    const std::string item = list + "/STMTTRN[" + std::to_string(lTxnCount) + "]";
     Check(cXMLDoc.InsertNode(item, "TRNTYPE", type));
-    Check(cXMLDoc.InsertNode(item, "DTPOSTED", StatementText(cTxn.sDate())));
-    Check(cXMLDoc.InsertNode(item, "TRNAMT", StatementText(cTxn.sAmount())));
-    Check(cXMLDoc.InsertNode(item, "FITID", fitid));
+    Check(cXMLDoc.InsertNode(item, "DTPOSTED", date));
+    Check(cXMLDoc.InsertNode(item, "TRNAMT", amount));
+    Check(cXMLDoc.InsertNode(item, "FITID",
+                             fitids_.Next(date, amount, num, StatementText(cTxn.sPayee()), memo)));
     if (!checkNum.empty()) {
         Check(cXMLDoc.InsertNode(item, "CHECKNUM", checkNum));
     }
     Check(cXMLDoc.InsertNode(item, "NAME", name));
-    Check(cXMLDoc.InsertNode(item, "MEMO", StatementText(cTxn.sMemo())));
+    Check(cXMLDoc.InsertNode(item, "MEMO", memo));
 
     if (lTxnCount == std::numeric_limits<std::int32_t>::max()) {
         throw std::overflow_error("Too many transactions for one statement.");

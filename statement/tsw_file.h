@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/file_io.h"
+#include "statement/fitid.h"
 #include "statement/statement_writer.h"
 #include "xmldoc/cdoxml.h"
 
@@ -63,6 +64,10 @@ class CTSWFile final : public StatementWriter {
     bool SaveFile() override;
     WriteFailure Failure() const override { return failure_; }
 
+    /// How FITIDs are made; from each transaction's content unless told
+    /// otherwise. Set it before the first transaction.
+    void SetFitidScheme(FitidScheme scheme) { fitids_ = FitidMaker(scheme); }
+
     /// The date of today as yyyymmdd, local time.
     static std::string LocalDate();
 
@@ -79,6 +84,7 @@ class CTSWFile final : public StatementWriter {
     std::filesystem::path sFilePath;
     CDoXML cXMLDoc;
     std::int32_t lTxnCount = 0;
+    FitidMaker fitids_;
     std::function<std::string()> today_;
     FileOps& ops_;
     // The file CreateFile wrote the initial document into, until it is loaded.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -342,9 +343,12 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
             << "seed " << seed;
         EXPECT_EQ(body.ReadNode(list + "/DTSTART"), expected.start) << "seed " << seed;
         EXPECT_EQ(body.ReadNode(list + "/DTEND"), expected.end) << "seed " << seed;
+        std::set<std::string> fitids;
         for (std::size_t i = 0; i < expected.dates.size(); ++i) {
             const std::string item = list + "/STMTTRN[" + std::to_string(i) + "]";
-            EXPECT_EQ(body.ReadNode(item + "/FITID"), std::to_string(i));
+            const std::string fitid = body.ReadNode(item + "/FITID").value_or("");
+            EXPECT_EQ(fitid.size(), 32U) << "seed " << seed;
+            EXPECT_TRUE(fitids.insert(fitid).second) << "seed " << seed << ": " << fitid;
             EXPECT_EQ(body.ReadNode(item + "/DTPOSTED"), expected.dates[i]) << "seed " << seed;
             EXPECT_EQ(body.ReadNode(item + "/TRNAMT"), expected.amounts[i]) << "seed " << seed;
             const std::string name = body.ReadNode(item + "/NAME").value_or("(none)");

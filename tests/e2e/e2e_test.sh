@@ -102,7 +102,8 @@ close_standin
 expected=$(printf '%s\n' -1250.00 3412.56 -86.40 -19.99 -1000.00 -142.15 12.75 -54.30)
 [ "$(cut -f3 "$journal")" = "$expected" ] || fail "wrong amounts: $(cut -f3 "$journal" | tr '\n' ' ')"
 [ "$(cut -f1 "$journal" | sort -u)" = "Cheque Account" ] || fail "wrong account"
-[ "$(cut -f5 "$journal" | tr '\n' ' ')" = "0 1 2 3 4 5 6 7 " ] || fail "wrong FITIDs"
+[ "$(cut -f5 "$journal" | grep -cxE '[0-9A-F]{32}')" = 8 ] || fail "wrong FITIDs"
+[ "$(cut -f5 "$journal" | sort -u | wc -l)" = 8 ] || fail "FITIDs repeat"
 [ "$(cut -f8 "$journal" | sort -u)" = "$tsw" ] || fail "wrong source file"
 [ "$(head -n1 "$journal" | cut -f2,4,6,7)" = "$(printf '20240301\tDEBIT\tRiverside Property Management\tRent March')" ] \
   || fail "wrong first line: $(head -n1 "$journal")"

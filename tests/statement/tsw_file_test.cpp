@@ -101,10 +101,13 @@ TEST(TswFile, CreditCardStatementWithTransactions) {
                   "<CCSTMTRS><CURDEF>AUD</CURDEF><CCACCTFROM><ACCTID>12345678</ACCTID>"
                   "</CCACCTFROM><BANKTRANLIST><DTSTART>20080315</DTSTART><DTEND>20080316</DTEND>"
                   "<STMTTRN><TRNTYPE>CREDIT</TRNTYPE><DTPOSTED>20080315</DTPOSTED>"
-                  "<TRNAMT>-12.50</TRNAMT><FITID>0</FITID><CHECKNUM>1001</CHECKNUM>"
+                  "<TRNAMT>-12.50</TRNAMT><FITID>D5817A296048DE078FF36DEB6F29A41F</"
+                  "FITID><CHECKNUM>1001</CHECKNUM>"
                   "<NAME>Shop</NAME><MEMO></MEMO></STMTTRN>"
                   "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20080316</DTPOSTED>"
-                  "<TRNAMT>40.00</TRNAMT><FITID>1</FITID><NAME>Refund</NAME><MEMO>Refund</MEMO>"
+                  "<TRNAMT>40.00</TRNAMT><FITID>9C389DB36BD08BF8A39D7B87DBF11F7D</"
+                  "FITID><NAME>Refund</NAME>"
+                  "<MEMO>Refund</MEMO>"
                   "</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>0.00</BALAMT>"
                   "<DTASOF>20080316</DTASOF></LEDGERBAL></CCSTMTRS></CCSTMTTRNRS>"
                   "</CREDITCARDMSGSRSV1></OFX>\n");
@@ -189,8 +192,9 @@ TEST(TswFile, NameAndCheckNumberLimitsCountCharacters) {
     }
 }
 
-TEST(TswFile, FitidsCountFromZeroInOrder) {
+TEST(TswFile, SequenceFitidsCountFromZeroInOrder) {
     Statement s;
+    s.writer.SetFitidScheme(FitidScheme::Sequence);
     std::vector<CQIFTx> txs;
     for (int i = 0; i < 40; ++i) {
         txs.push_back(Tx("20080101", std::to_string(i)));
@@ -199,6 +203,58 @@ TEST(TswFile, FitidsCountFromZeroInOrder) {
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(Element(file, "FITID", static_cast<std::size_t>(i)), std::to_string(i));
         EXPECT_EQ(Element(file, "TRNAMT", static_cast<std::size_t>(i)), std::to_string(i));
+    }
+}
+
+// The ids of the transactions of one statement, in order.
+std::vector<std::string> Fitids(const std::vector<CQIFTx>& txs) {
+    Statement s;
+    const std::string file = s.Write(Account("CHECKING"), txs, "20080101", "20080131");
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < txs.size(); ++i) {
+        ids.push_back(Element(file, "FITID", i));
+    }
+    return ids;
+}
+
+TEST(TswFile, ContentFitidsFollowTheTransactionNotItsPlace) {
+    const CQIFTx coffee = Tx("20080101", "-3.20", "Coffee");
+    const CQIFTx rent = Tx("20080102", "-900.00", "Rent", "March", "101");
+    // The recipe is fixed: FNV-1a 128 of the fields joined by U+001F, the
+    // ordinal appended for the second identical one (values from a separate
+    // implementation with Python's integers).
+    const auto ids = Fitids({coffee, coffee, rent});
+    EXPECT_EQ(ids[0], "69756E36C560F9ADBA4388D56293A703");
+    EXPECT_EQ(ids[1], "AD63085C4966D9686A375B8D1FDDF9E7");
+    // The same transactions in another download, later and among others,
+    // keep their ids.
+    const auto later = Fitids({Tx("20071231", "1.00"), coffee, rent, coffee});
+    EXPECT_EQ(later[1], ids[0]);
+    EXPECT_EQ(later[2], ids[2]);
+    EXPECT_EQ(later[3], ids[1]);
+    for (const auto& id : later) {
+        EXPECT_EQ(id.size(), 32U) << id;
+        EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
+    }
+
+    // Any field the bank wrote makes another transaction; blanks around
+    // the texts do not.
+    struct Case {
+        CQIFTx tx;
+        bool sameAsRent;
+    };
+    const Case cases[] = {
+        {Tx("20080103", "-900.00", "Rent", "March", "101"), false},
+        {Tx("20080102", "-900.01", "Rent", "March", "101"), false},
+        {Tx("20080102", "-900.00", "Rent", "March", "102"), false},
+        {Tx("20080102", "-900.00", "Rent ", "March", "101"), true},
+        {Tx("20080102", "-900.00", "Rent", "April", "101"), false},
+        {Tx("20080102", "-900.00", "Rent", " March", " 101"), true},
+        {Tx("20080102", "-900.00", "RentMarch", "", "101"), false},
+        {Tx("20080102", "-900.00", "Rent", "March", ""), false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(Fitids({cases[i].tx})[0] == ids[2], cases[i].sameAsRent) << i;
     }
 }
 

@@ -39,6 +39,11 @@ constexpr const char* kUsage =
     "                        month first when the file fails day first and\n"
     "                        converts completely month first (an\n"
     "                        !Option:MDY or !Option:DMY line always counts)\n"
+    "  --fitid SCHEME        content (the default): each transaction's id is\n"
+    "                        made from its own fields, so it is the same in\n"
+    "                        every download and the accounting product skips\n"
+    "                        what it has already imported; sequence: 0, 1,\n"
+    "                        2, ... as earlier versions wrote them\n"
     "  --force               replace an existing OUTPUT\n"
     "  -q, --quiet           no summary line\n"
     "  -h, --help            show this help\n"
@@ -60,6 +65,7 @@ struct Options {
     std::filesystem::path accountList = DefaultAccountListPath();
     std::optional<std::string> acctType, currency, acctNum, branch, bid;
     DateOrderSetting dateOrder = DateOrderSetting::DayFirst;
+    FitidScheme fitids = FitidScheme::Content;
     bool force = false;
     bool quiet = false;
     std::vector<std::string> files;
@@ -124,6 +130,16 @@ int Run(const std::vector<std::string>& args) {
                 options.dateOrder = DateOrderSetting::FromFile;
             } else {
                 return UsageError("--date-order takes day-first, month-first or auto");
+            }
+        } else if (arg == "--fitid") {
+            const std::string_view value =
+                ++i < count ? std::string_view(args[i]) : std::string_view();
+            if (value == "content") {
+                options.fitids = FitidScheme::Content;
+            } else if (value == "sequence") {
+                options.fitids = FitidScheme::Sequence;
+            } else {
+                return UsageError("--fitid takes content or sequence");
             }
         } else if (arg == "--account-list") {
             if (++i >= count) {
@@ -192,8 +208,11 @@ int Run(const std::vector<std::string>& args) {
     }
 
     StderrMessages messages;
-    CQIFFile reader(
-        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
+    CQIFFile reader([&messages, &options] {
+        auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
+        writer->SetFitidScheme(options.fitids);
+        return writer;
+    });
     reader.SetDateOrder(options.dateOrder);
     if (reader.OpenFile(input)) {
         reader.ConvertQIFtoTSW(output, account);
