@@ -79,7 +79,7 @@ TEST(StandinImport, ReadsStatementsOfItsAccounts) {
         EXPECT_EQ(s.transactions[0].date, "20240601");
         EXPECT_EQ(s.transactions[0].amount, "-5.00");
         EXPECT_EQ(s.transactions[0].name, "Caf\xC3\xA9 \xE2\x82\xAC");
-        EXPECT_EQ(s.transactions[1].fitid, "1");
+        EXPECT_EQ(s.transactions[1].fitid.size(), 32U);
         EXPECT_EQ(s.transactions[1].memo, "Refund");
     }
 }
@@ -126,9 +126,9 @@ TEST(StandinImport, JournalGetsOneLinePerTransaction) {
     ASSERT_TRUE(AppendToJournal(journal, s, tsw, error)) << error;
     ASSERT_TRUE(AppendToJournal(journal, s, tsw, error)) << error;
     const std::string line0 =
-        "Visa Card\t20240601\t-5.00\tCREDIT\t0\tCaf\xC3\xA9 \xE2\x82\xAC\t\t" + tsw.string() + "\n";
+        "Visa Card\t20240601\t-5.00\tCREDIT\t" + s.transactions[0].fitid + "\tCaf\xC3\xA9 \xE2\x82\xAC\t\t" + tsw.string() + "\n";
     const std::string line1 =
-        "Visa Card\t20240602\t7.25\tDEBIT\t1\tRefund\tRefund\t" + tsw.string() + "\n";
+        "Visa Card\t20240602\t7.25\tDEBIT\t" + s.transactions[1].fitid + "\tRefund\tRefund\t" + tsw.string() + "\n";
     EXPECT_EQ(ReadFile(journal), line0 + line1 + line0 + line1);
     EXPECT_FALSE(AppendToJournal("/proc/no/journal.txt", s, tsw, error));
 }
