@@ -3,18 +3,22 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "common/utf8.h"
 
 namespace qifimport {
 
 namespace {
 
-// A name nobody else is likely to pick: the folder may be shared with other
-// programs, and CreateNew refuses a name that exists, so a clash only costs a
-// retry.
-std::string FreshName() {
+constexpr std::size_t kNameDigits = 10;
+constexpr char kNameAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr auto kStaleAfter = std::chrono::hours(24);
+
+// A name nobody else is likely to pick for a temporary file of `target`:
+// the folder may be shared with other programs, and CreateNew refuses a name
+// that exists, so a clash only costs a retry.
+std::filesystem::path TemporaryName(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::uint64_t seed =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -25,13 +29,51 @@ std::string FreshName() {
         // The clock and the counter still make the name unique enough.
     }
     seed += counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL;
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = ".qifimport-";
-    for (int i = 0; i < 10; ++i) {
-        name += kDigits[seed % 36];
+    std::string middle;
+    for (std::size_t i = 0; i < kNameDigits; ++i) {
+        middle += kNameAlphabet[seed % 36];
         seed /= 36;
     }
-    return name + ".tmp";
+    auto name = target.filename();
+    name += "." + middle + std::string(NewFile::kTemporarySuffix);
+    return FolderOf(target) / name;
+}
+
+// True for a name TemporaryName gives for `target`.
+bool IsTemporaryNameOf(const std::filesystem::path& candidate,
+                       const std::filesystem::path& target) {
+    const std::string name = utf8::FromPath(candidate.filename());
+    const std::string stem = utf8::FromPath(target.filename()) + ".";
+    const std::string_view suffix = NewFile::kTemporarySuffix;
+    if (name.size() != stem.size() + kNameDigits + suffix.size() ||
+        name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    return name.substr(stem.size(), kNameDigits).find_first_not_of(kNameAlphabet) ==
+           std::string::npos;
+}
+
+// Removes temporary files of earlier runs for `target` that a crash left
+// where files cannot be created unnamed: only regular files of the current
+// user, untouched for a day, so a run going on beside this one keeps its own.
+void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& ops) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(FolderOf(target), ec);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const auto& path = it->path();
+        if (!IsTemporaryNameOf(path, target)) {
+            continue;
+        }
+        FileStatus status;
+        std::error_code timeError;
+        const auto written = std::filesystem::last_write_time(path, timeError);
+        if (!timeError && !ops.StatusAt(path, status) && status.regular &&
+            status.owner == CurrentUserId() && now - written > kStaleAfter) {
+            ops.Remove(path);
+        }
+    }
 }
 
 }  // namespace
@@ -40,25 +82,83 @@ std::string FileError::Reason() const {
     return code ? code.message() : std::string();
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, FileError* error) {
-    const auto fail = [&](const char* operation) -> std::optional<std::string> {
+const std::error_category& FileConflictCategory() {
+    class Category final : public std::error_category {
+      public:
+        const char* name() const noexcept override { return "qifimport file conflict"; }
+        std::string message(int value) const override {
+            switch (static_cast<FileConflict>(value)) {
+                case FileConflict::Appeared:
+                    return "another program created a file of that name meanwhile";
+                case FileConflict::Changed:
+                    return "another program replaced the file meanwhile";
+            }
+            return "the file changed meanwhile";
+        }
+        std::error_condition default_error_condition(int value) const noexcept override {
+            if (static_cast<FileConflict>(value) == FileConflict::Appeared) {
+                return std::errc::file_exists;
+            }
+            return {value, *this};
+        }
+    };
+    static const Category category;
+    return category;
+}
+
+std::error_code make_error_code(FileConflict conflict) {
+    return {static_cast<int>(conflict), FileConflictCategory()};
+}
+
+FileError ReadToEnd(FileOps::Handle file, const std::filesystem::path& path, std::string& bytes,
+                    FileOps& ops) {
+    FileStatus status;
+    if (!ops.Status(file, status) && status.regular && status.size > bytes.size()) {
+        bytes.reserve(status.size);
+    }
+    // Large pieces: a bank's file is read in a few calls.
+    constexpr std::size_t kPiece = 1U << 20U;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kPiece);
+        std::size_t got = 0;
+        const auto e = ops.Read(file, bytes.data() + had, kPiece, got);
+        bytes.resize(had + got);
+        if (e) {
+            return {"read", path, e};
+        }
+        if (got == 0) {
+            return {};
+        }
+    }
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, FileError* error,
+                                         FileOps& ops) {
+    FileOps::Handle file{};
+    FileError failure;
+    std::string bytes;
+    if (const auto e = ops.OpenRead(path, true, file)) {
+        failure = {"open", path, e};
+    } else {
+        failure = ReadToEnd(file, path, bytes, ops);
+        ops.Close(file);
+    }
+    if (failure.failed()) {
         if (error != nullptr) {
-            *error = {operation, path,
-                      std::error_code(errno != 0 ? errno : EIO, std::generic_category())};
+            *error = std::move(failure);
         }
         return std::nullopt;
-    };
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return fail("open");
-    }
-    errno = 0;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return fail("read");
     }
     return bytes;
+}
+
+FileIdentity IdentityAt(const std::filesystem::path& path, FileOps& ops) {
+    FileStatus status;
+    if (ops.StatusAt(path, status)) {
+        return {};
+    }
+    return status.identity;
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
@@ -66,28 +166,42 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-NewFile::NewFile(const std::filesystem::path& folder, int mode, FileOps& ops) : ops_(ops) {
-    std::error_code ec;
+NewFile::NewFile(const std::filesystem::path& target, int mode, FileOps& ops)
+    : ops_(ops), target_(target) {
+    RemoveStaleTemporaries(target, ops_);
+    std::error_code ec = ops_.CreateUnnamed(FolderOf(target), mode, file_);
+    if (!ec) {
+        open_ = true;
+        return;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        path_ = folder / FreshName();
+        path_ = TemporaryName(target);
         ec = ops_.CreateNew(path_, mode, file_);
         if (ec != std::errc::file_exists) {
             break;
         }
     }
     if (ec) {
-        error_ = {"create", folder, ec};
+        error_ = {"create", FolderOf(target), ec};
         path_.clear();
         return;
     }
     open_ = true;
+    named_ = true;
 }
 
 NewFile::~NewFile() {
     Close();
-    if (!keep_ && !path_.empty()) {
+    if (!keep_ && named_) {
         ops_.Remove(path_);
     }
+}
+
+bool NewFile::Fail(const char* operation, const std::filesystem::path& path, std::error_code code) {
+    if (!error_.failed()) {
+        error_ = {operation, path, code};
+    }
+    return false;
 }
 
 bool NewFile::Write(std::string_view bytes) {
@@ -102,8 +216,7 @@ bool NewFile::Write(std::string_view bytes) {
     }
     if (bytes.size() >= kBufferSize) {
         if (const auto e = ops_.Write(file_, bytes)) {
-            error_ = {"write", path_, e};
-            return false;
+            return Fail("write", target_, e);
         }
         return true;
     }
@@ -118,8 +231,7 @@ bool NewFile::FlushBuffer() {
     const auto e = ops_.Write(file_, buffer_);
     buffer_.clear();
     if (e) {
-        error_ = {"write", path_, e};
-        return false;
+        return Fail("write", target_, e);
     }
     return true;
 }
@@ -128,45 +240,129 @@ void NewFile::Close() {
     if (open_) {
         open_ = false;
         // A close can fail too (a delayed write error): then nothing was written.
-        if (const auto e = ops_.Close(file_); e && !error_.failed()) {
-            error_ = {"close", path_, e};
+        if (const auto e = ops_.Close(file_)) {
+            Fail("close", target_, e);
         }
     }
 }
 
-FileError NewFile::Finish() {
-    if (open_ && !error_.failed() && FlushBuffer()) {
-        if (const auto e = ops_.Flush(file_)) {
-            error_ = {"flush", path_, e};
+// Everything written reaches the disk; the file stays open for its name.
+bool NewFile::Finish() {
+    if (!open_ || error_.failed() || !FlushBuffer()) {
+        return false;
+    }
+    if (const auto e = ops_.Flush(file_)) {
+        return Fail("flush", target_, e);
+    }
+    return true;
+}
+
+bool NewFile::GiveName() {
+    if (named_) {
+        return true;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path_ = TemporaryName(target_);
+        const auto e = ops_.Link(file_, path_);
+        if (!e) {
+            named_ = true;
+            return true;
         }
+        if (e != std::errc::file_exists) {
+            path_.clear();
+            return Fail("create", FolderOf(target_), e);
+        }
+    }
+    path_.clear();
+    return Fail("create", FolderOf(target_), std::make_error_code(std::errc::file_exists));
+}
+
+// Puts the finished file at the target as the overwrite rule allows.
+bool NewFile::PlaceAt(const std::filesystem::path& target, const Overwrite& overwrite) {
+    FileStatus old;
+    const bool exists = !ops_.StatusAt(target, old);
+    Overwrite::Kind kind = overwrite.kind;
+    if (kind == Overwrite::Kind::TheFile) {
+        if (!exists) {
+            kind = Overwrite::Kind::Nothing;  // it went; nothing may come in its place
+        } else if (old.identity != overwrite.file) {
+            return Fail("replace", target, make_error_code(FileConflict::Changed));
+        }
+    }
+    if (kind != Overwrite::Kind::Nothing && exists && old.regular) {
+        // A replaced statement keeps who may read it.
+        ops_.CopyAccess(file_, old);
+    }
+    FileStatus placed;
+    if (!ops_.Status(file_, placed)) {
+        identity_ = placed.identity;
+    }
+    if (named_) {
+        // A named file is closed first: a close that fails (a delayed write
+        // error) then still keeps it from the target.
+        Close();
+        if (error_.failed()) {
+            return false;
+        }
+    }
+    std::error_code e;
+    if (kind == Overwrite::Kind::Nothing) {
+        e = named_ ? ops_.MoveNew(path_, target) : ops_.Link(file_, target);
+        if (e == std::errc::file_exists) {
+            e = make_error_code(FileConflict::Appeared);
+        }
+    } else {
+        e = GiveName() ? ops_.Replace(path_, target) : error_.code;
+    }
+    if (e) {
+        return Fail("replace", target, e);
+    }
+    named_ = false;  // the temporary name, if any, is gone with the rename
+    path_.clear();
+    return true;
+}
+
+FileError NewFile::Replace(const std::filesystem::path& target, const Overwrite& overwrite) {
+    if (Finish() && PlaceAt(target, overwrite)) {
+        keep_ = true;
+        // An unnamed file was linked while open; what it holds reached the
+        // disk with the flush, so a close that complains now changes nothing.
+        if (open_) {
+            open_ = false;
+            ops_.Close(file_);
+        }
+        // The new name must survive a power cut as the content does. The
+        // file is in its place by now whatever the folder says: a failure
+        // here cannot be undone and is no reason to report the write failed.
+        ops_.SyncFolder(FolderOf(target));
+        return error_;
     }
     Close();
+    if (!error_.failed()) {
+        Fail("write", target_, std::make_error_code(std::errc::io_error));
+    }
     return error_;
-}
-
-FileError NewFile::Replace(const std::filesystem::path& target) {
-    if (Finish().failed()) {
-        return error_;
-    }
-    if (const auto e = ops_.Replace(path_, target)) {
-        error_ = {"replace", target, e};
-        return error_;
-    }
-    keep_ = true;
-    return {};
 }
 
 FileError NewFile::Keep() {
-    if (!Finish().failed()) {
-        keep_ = true;
+    if (Finish() && GiveName()) {
+        Close();
+        if (!error_.failed()) {
+            keep_ = true;
+        }
+        return error_;
+    }
+    Close();
+    if (!error_.failed()) {
+        Fail("write", target_, std::make_error_code(std::errc::io_error));
     }
     return error_;
 }
 
-FileError WriteNewFile(const std::filesystem::path& folder,
+FileError WriteNewFile(const std::filesystem::path& target,
                        std::initializer_list<std::string_view> parts,
                        std::filesystem::path& created, int mode, FileOps& ops) {
-    NewFile file(folder, mode, ops);
+    NewFile file(target, mode, ops);
     for (const auto part : parts) {
         file.Write(part);
     }
@@ -178,12 +374,13 @@ FileError WriteNewFile(const std::filesystem::path& folder,
 }
 
 FileError WriteFileWhole(const std::filesystem::path& target,
-                         std::initializer_list<std::string_view> parts, int mode, FileOps& ops) {
-    NewFile file(FolderOf(target), mode, ops);
+                         std::initializer_list<std::string_view> parts, int mode, FileOps& ops,
+                         const Overwrite& overwrite) {
+    NewFile file(target, mode, ops);
     for (const auto part : parts) {
         file.Write(part);
     }
-    FileError error = file.Replace(target);
+    FileError error = file.Replace(target, overwrite);
     if (error.failed()) {
         // The user knows the file by the target's name, not the new file's.
         error.path = target;

@@ -11,12 +11,15 @@ namespace qifimport {
 
 namespace {
 
+// A list of accounts runs to a few kilobytes; anything near this is not one.
+constexpr std::uint64_t kAccountListLimit = 16U << 20U;
+
 // The non-empty lines of the list as UTF-8, read like any text file (see
 // TextLines). The list lies in a folder every user may write to, so only the
 // user's own file is read; `ignoredReason` says why another was not.
 bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines,
                std::string* ignoredReason) {
-    const OwnFileRead read = ReadOwnFile(file);
+    const OwnFileRead read = ReadOwnFile(file, kAccountListLimit);
     if (read.status != OwnFileRead::Status::Read) {
         if (ignoredReason != nullptr) {
             *ignoredReason = read.reason;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/file_io.h"
 #include "common/records.h"
 
 namespace qifimport {
@@ -13,6 +14,7 @@ struct WriteFailure {
         None,
         Unwritable,   ///< the file could not be created or written
         OutOfMemory,  ///< an element of the statement could not be made
+        Conflict,     ///< another program wrote a file at the path meanwhile
     };
     Kind kind = Kind::None;
     /// The system's reason, such as "No space left on device".
@@ -44,6 +46,10 @@ class StatementWriter {
     virtual bool SaveFile() = 0;
     /// Why CreateFile or SaveFile returned false.
     virtual WriteFailure Failure() const = 0;
+    /// What SaveFile may replace at the path: anything unless told otherwise.
+    virtual void SetOverwrite(const Overwrite&) {}
+    /// The file SaveFile put at the path; unknown before.
+    virtual FileIdentity WrittenFile() const { return {}; }
 };
 
 }  // namespace qifimport

@@ -105,7 +105,7 @@ bool CTSWFile::CreateFile(const std::filesystem::path& sTSWFilePath) {
     RemoveInitialDocument();
     std::filesystem::path created;
     const FileError error =
-        WriteNewFile(FolderOf(sTSWFilePath), {"<OFX></OFX>\r\n"}, created, kDefaultFileMode, ops_);
+        WriteNewFile(sTSWFilePath, {"<OFX></OFX>\r\n"}, created, kPrivateFileMode, ops_);
     if (error.failed()) {
         Fail(WriteFailure::Kind::Unwritable, error.Reason());
         return false;
@@ -248,7 +248,7 @@ bool CTSWFile::SaveFile() {
 
 bool CTSWFile::WriteOFXHeader() {
     // Header and body go into the new file in one pass.
-    NewFile file(FolderOf(sFilePath), kDefaultFileMode, ops_);
+    NewFile file(sFilePath, kPrivateFileMode, ops_);
     file.Write(kHeader);
     const bool saved =
         cXMLDoc.SaveTo([&file](std::string_view bytes) { return file.Write(bytes); });
@@ -257,11 +257,14 @@ bool CTSWFile::WriteOFXHeader() {
         Fail(WriteFailure::Kind::OutOfMemory, "there is not enough memory");
         return false;
     }
-    const FileError error = file.Replace(sFilePath);
+    const FileError error = file.Replace(sFilePath, overwrite_);
     if (error.failed()) {
-        Fail(WriteFailure::Kind::Unwritable, error.Reason());
+        Fail(error.code.category() == FileConflictCategory() ? WriteFailure::Kind::Conflict
+                                                             : WriteFailure::Kind::Unwritable,
+             error.Reason());
         return false;
     }
+    writtenFile_ = file.identity();
     return true;
 }
 

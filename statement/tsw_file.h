@@ -63,6 +63,8 @@ class CTSWFile final : public StatementWriter {
     /// (the statement would be incomplete).
     bool SaveFile() override;
     WriteFailure Failure() const override { return failure_; }
+    void SetOverwrite(const Overwrite& overwrite) override { overwrite_ = overwrite; }
+    FileIdentity WrittenFile() const override { return writtenFile_; }
 
     /// How FITIDs are made; from each transaction's content unless told
     /// otherwise. Set it before the first transaction.
@@ -90,6 +92,8 @@ class CTSWFile final : public StatementWriter {
     // The file CreateFile wrote the initial document into, until it is loaded.
     std::filesystem::path initialDocument_;
     WriteFailure failure_;
+    Overwrite overwrite_;
+    FileIdentity writtenFile_;
     bool loaded_ = false;
     bool incomplete_ = false;
 };

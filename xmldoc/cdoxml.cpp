@@ -283,7 +283,7 @@ bool CDoXML::SaveTo(const std::function<bool(std::string_view)>& sink) const {
 }
 
 bool CDoXML::Save(const std::filesystem::path& strFileName) {
-    NewFile file(FolderOf(strFileName));
+    NewFile file(strFileName);
     return SaveTo([&file](std::string_view bytes) { return file.Write(bytes); }) &&
            !file.Replace(strFileName).failed();
 }

@@ -361,22 +361,31 @@ TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
         Step step;
         int skip;
         std::errc error;
+        bool unnamed;  // the file system can create files without a name
     } cases[] = {
-        {Step::CreateNew, 0, std::errc::permission_denied},
-        {Step::CreateNew, 1, std::errc::too_many_files_open},
-        {Step::Write, 0, std::errc::no_space_on_device},
-        {Step::Write, 1, std::errc::file_too_large},
-        {Step::Flush, 1, std::errc::io_error},
-        {Step::Close, 1, std::errc::io_error},
-        {Step::Replace, 0, std::errc::cross_device_link},
+        {Step::Link, 0, std::errc::no_space_on_device, true},
+        {Step::Link, 1, std::errc::no_space_on_device, true},
+        {Step::Write, 0, std::errc::no_space_on_device, true},
+        {Step::Write, 1, std::errc::file_too_large, true},
+        {Step::Flush, 1, std::errc::io_error, true},
+        {Step::Replace, 0, std::errc::cross_device_link, true},
+        {Step::CreateNew, 0, std::errc::permission_denied, false},
+        {Step::CreateNew, 1, std::errc::too_many_files_open, false},
+        {Step::Write, 1, std::errc::no_space_on_device, false},
+        {Step::Flush, 1, std::errc::io_error, false},
+        {Step::Close, 1, std::errc::io_error, false},
+        {Step::Replace, 0, std::errc::cross_device_link, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << "step " << static_cast<int>(c.step) << " after " << c.skip);
+        SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(c.step) << " after "
+                                          << c.skip << (c.unnamed ? " unnamed" : " named"));
         TempDir dir;
         const std::string old = kHeader + "<OFX>MARCH</OFX>";
         WriteFile(dir / "statement.tsw", old);
         testing::FailingFileOps ops(c.step, c.error, c.skip);
+        if (!c.unnamed) {
+            ops.NoUnnamedFiles();
+        }
         CTSWFile writer(Libxml2ParserFactory(), nullptr, {}, &ops);
         const CAcctInfo account = Account("CHECKING");
         bool ok = writer.CreateFile(dir / "statement.tsw") && writer.WriteOFXStandardInfo(account);

@@ -1,58 +1,136 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/file_io.h"
 
 namespace qifimport::testing {
 
 /// The system's file calls, with one of them failing as told: a full disk
-/// on a write, an I/O error on the flush or the close, a rename that is
-/// refused. The step fails after `skip` calls of it went through; the
-/// failing call still releases what it was given.
+/// on a write, an I/O error on a read, the flush or the close, a rename
+/// that is refused. The step fails after `skip` calls of it went through;
+/// the failing call still releases what it was given. Every call is
+/// written down by its step's name, so a test can check their order; and a
+/// step can end the process instead (a kill at that moment).
 class FailingFileOps final : public FileOps {
   public:
-    enum class Step { None, CreateNew, Write, Flush, Close, Replace };
+    enum class Step {
+        None,
+        OpenRead,
+        Read,
+        CreateUnnamed,
+        CreateNew,
+        Write,
+        Flush,
+        CopyAccess,
+        Close,
+        Link,
+        Replace,
+        MoveNew,
+        SyncFolder,
+    };
 
     FailingFileOps(Step step, std::errc error, int skip = 0)
         : step_(step), error_(std::make_error_code(error)), skip_(skip) {}
 
-    std::error_code CreateNew(const std::filesystem::path& path, int mode, Handle& file) override {
-        if (Fails(Step::CreateNew)) {
+    /// Ends the process with SIGKILL at the step instead of failing it.
+    void KillInstead() { kill_ = true; }
+    /// Behaves as a file system that cannot create unnamed files, so that
+    /// new files get a temporary name at once.
+    void NoUnnamedFiles() { unnamed_ = false; }
+
+    std::vector<std::string> calls;
+
+    std::error_code OpenRead(const std::filesystem::path& path, bool followLinks,
+                             Handle& file) override {
+        return Fails(Step::OpenRead, "OpenRead") ? error_
+                                                 : System().OpenRead(path, followLinks, file);
+    }
+    std::error_code Read(Handle file, char* buffer, std::size_t size, std::size_t& got) override {
+        if (Fails(Step::Read, "Read")) {
+            got = 0;
             return error_;
         }
-        return SystemFileOps().CreateNew(path, mode, file);
+        return System().Read(file, buffer, size, got);
+    }
+    std::error_code Rewind(Handle file) override { return System().Rewind(file); }
+    std::error_code Status(Handle file, FileStatus& status) override {
+        return System().Status(file, status);
+    }
+    std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) override {
+        return System().StatusAt(path, status);
+    }
+    std::error_code CreateUnnamed(const std::filesystem::path& folder, int mode,
+                                  Handle& file) override {
+        if (!unnamed_) {
+            calls.emplace_back("CreateUnnamed");
+            return std::make_error_code(std::errc::operation_not_supported);
+        }
+        return Fails(Step::CreateUnnamed, "CreateUnnamed")
+                   ? error_
+                   : System().CreateUnnamed(folder, mode, file);
+    }
+    std::error_code CreateNew(const std::filesystem::path& path, int mode, Handle& file) override {
+        return Fails(Step::CreateNew, "CreateNew") ? error_ : System().CreateNew(path, mode, file);
     }
     std::error_code Write(Handle file, std::string_view bytes) override {
-        if (Fails(Step::Write)) {
+        if (Fails(Step::Write, "Write")) {
             // Half of it reaches the file, as on a disk that fills up.
-            SystemFileOps().Write(file, bytes.substr(0, bytes.size() / 2));
+            System().Write(file, bytes.substr(0, bytes.size() / 2));
             return error_;
         }
-        return SystemFileOps().Write(file, bytes);
+        return System().Write(file, bytes);
     }
     std::error_code Flush(Handle file) override {
-        return Fails(Step::Flush) ? error_ : SystemFileOps().Flush(file);
+        return Fails(Step::Flush, "Flush") ? error_ : System().Flush(file);
+    }
+    std::error_code CopyAccess(Handle file, const FileStatus& from) override {
+        return Fails(Step::CopyAccess, "CopyAccess") ? error_ : System().CopyAccess(file, from);
     }
     std::error_code Close(Handle file) override {
-        const auto closed = SystemFileOps().Close(file);
-        return Fails(Step::Close) ? error_ : closed;
+        const auto closed = System().Close(file);
+        return Fails(Step::Close, "Close") ? error_ : closed;
+    }
+    std::error_code Link(Handle file, const std::filesystem::path& path) override {
+        return Fails(Step::Link, "Link") ? error_ : System().Link(file, path);
     }
     std::error_code Replace(const std::filesystem::path& from,
                             const std::filesystem::path& to) override {
-        return Fails(Step::Replace) ? error_ : SystemFileOps().Replace(from, to);
+        return Fails(Step::Replace, "Replace") ? error_ : System().Replace(from, to);
+    }
+    std::error_code MoveNew(const std::filesystem::path& from,
+                            const std::filesystem::path& to) override {
+        return Fails(Step::MoveNew, "MoveNew") ? error_ : System().MoveNew(from, to);
+    }
+    std::error_code SyncFolder(const std::filesystem::path& folder) override {
+        return Fails(Step::SyncFolder, "SyncFolder") ? error_ : System().SyncFolder(folder);
     }
     std::error_code Remove(const std::filesystem::path& path) override {
-        return SystemFileOps().Remove(path);
+        return System().Remove(path);
     }
 
   private:
-    bool Fails(Step step) { return step == step_ && skip_-- <= 0; }
+    static FileOps& System() { return SystemFileOps(); }
+
+    bool Fails(Step step, const char* name) {
+        calls.emplace_back(name);
+        if (step != step_ || skip_-- > 0) {
+            return false;
+        }
+        if (kill_) {
+            std::raise(SIGKILL);
+        }
+        return true;
+    }
 
     Step step_;
     std::error_code error_;
     int skip_;
+    bool kill_ = false;
+    bool unnamed_ = true;
 };
 
 }  // namespace qifimport::testing
