@@ -72,6 +72,11 @@ bool TextLines::Next(std::string_view& line) {
         }
     }
     ++number_;
+    // Two files joined into one bring the second one's byte order mark to
+    // the start of a line.
+    while (raw.substr(0, 3) == "\xEF\xBB\xBF") {
+        raw.remove_prefix(3);
+    }
     if (utf8::IsValid(raw)) {
         line = raw;
     } else {

@@ -9,7 +9,8 @@ namespace qifimport {
 /// The lines of a text file as UTF-8, the way files from banks and other
 /// programs come: a UTF-16 file (little or big endian, told by its byte
 /// order mark) is read as such; otherwise a UTF-8 byte order mark is
-/// dropped and each line is UTF-8 when it is valid UTF-8 and Windows-1252
+/// dropped (at the start of any line: two files joined into one) and each
+/// line is UTF-8 when it is valid UTF-8 and Windows-1252
 /// when it is not, so one stray byte does not spoil the accents of the
 /// rest. CR LF, CR CR LF, a lone LF and a lone CR each end a line; the end
 /// of the text ends the last one.

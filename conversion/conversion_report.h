@@ -2,46 +2,110 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "common/file_io.h"
 #include "conversion/qif_fields.h"
+#include "conversion/qif_reader.h"
 
 namespace qifimport {
 
 /// How a conversion ended.
 enum class ConversionStatus {
-    NotRun,               ///< nothing was converted yet
-    Converted,            ///< the statement file was written whole
-    QifUnreadable,        ///< the QIF file could not be opened or read
-    NotQif,               ///< not a valid QIF file: a line says why
-    StatementUnwritable,  ///< the statement file could not be written
-    OutOfMemory,          ///< memory ran out on the way
+    NotRun,     ///< nothing was converted yet
+    Converted,  ///< the statement file was written whole
+    /// The QIF file could not be opened or read.
+    QifUnreadable,
+    /// Not a valid QIF file: a line says why, or the file as a whole.
+    NotQif,
+    /// The file holds transactions of several accounts, and none was chosen:
+    /// `accounts` lists them. Nothing was written.
+    SeveralAccounts,
+    /// The account chosen is not among the file's accounts.
+    AccountNotInFile,
+    /// Nothing to import: no transaction of a bank or card account (where
+    /// the caller asked for some, or the file holds investments only).
+    /// Nothing was written.
+    NoTransactions,
+    /// The dates may be written month first and the caller wants to be
+    /// asked: see `dateQuestion`. Nothing was written.
+    DateOrderQuestion,
+    /// Another program wrote a file at the statement path meanwhile; it was
+    /// kept, and the new statement was not written.
+    StatementConflict,
+    /// The statement file could not be written.
+    StatementUnwritable,
+    /// Memory ran out on the way.
+    OutOfMemory,
+};
+
+/// One account of a QIF file that holds transactions.
+struct QifAccountSummary {
+    /// Which account of the file it is, for choosing it (CQIFFile::SetQifAccount).
+    std::size_t id = 0;
+    /// Its name in the file; empty for transactions before any account record.
+    std::string name;
+    std::string type;
+    std::size_t transactions = 0;
+    /// Its period (yyyymmdd).
+    std::string startDate;
+    std::string endDate;
+};
+
+/// Why the dates may be month first.
+enum class DateQuestion {
+    None,
+    /// A date is none read day first, and every date is one read month first.
+    FailsDayFirst,
+    /// Every date reads both ways, and only month first do they come in order.
+    InOrderOnlyMonthFirst,
 };
 
 /// What one conversion did, as a value the windows and qif2tsw turn into words.
 struct ConversionReport {
     ConversionStatus status = ConversionStatus::NotRun;
-    /// Transactions handed to the writer.
+    /// Transactions written into the statement.
     std::size_t transactionsWritten = 0;
     /// Complete records of a transaction section that lacked a date or an amount.
     std::size_t recordsWithoutDateOrAmount = 0;
-    /// The statement period: the earliest and latest date read (yyyymmdd or empty).
+    /// Investment records skipped: a bank or card statement cannot hold them.
+    std::size_t investmentRecords = 0;
+    /// The accounts of the file that hold transactions, in file order.
+    std::vector<QifAccountSummary> accounts;
+    /// The account converted (its id), when the file holds several.
+    std::size_t account = 0;
+    /// What the file held when it held no transactions, such as "only an
+    /// account list"; empty otherwise.
+    std::string contents;
+    /// The statement period: the earliest and latest date of the account's
+    /// records (yyyymmdd or empty).
     std::string startDate;
     std::string endDate;
     /// Why the conversion failed (empty when it did not): the system's reason
     /// for a file that could not be read or written, the fault of the line
     /// for a file that is not valid QIF.
     std::string failureReason;
+    /// The reason says what to do about it, so no general advice is added.
+    bool reasonAdvises = false;
     /// The QIF line that made it fail (0 when no line did), and its text as
     /// it may be shown.
     std::size_t failureLine = 0;
     std::string failureText;
     /// The order the dates were read in.
     DateOrder dateOrder = DateOrder::DayFirst;
-    /// The failing line is a date that is none day first but one month first.
-    bool failedDateReadsMonthFirst = false;
+    /// The failing line is a date that is none in the order it was read in
+    /// but one in the other order.
+    bool failedDateReadsTheOtherWay = false;
     /// Moreover the file has no date option line and converts completely
     /// with its dates read month first.
     bool monthFirstWouldConvert = false;
+    /// Whether (and why) the dates may rather be month first; with the
+    /// first two dates of the file for the user to judge.
+    DateQuestion dateQuestion = DateQuestion::None;
+    std::vector<QifDateLine> firstDates;
+    /// The file at the statement path, once written: the caller can tell
+    /// later whether the path still names it.
+    FileIdentity statementFile;
 
     bool converted() const { return status == ConversionStatus::Converted; }
 };
@@ -51,5 +115,9 @@ struct ConversionReport {
 /// as they are given.
 std::string FailureMessage(const ConversionReport& report, const std::string& qifPath,
                            const std::string& tswPath);
+
+/// The name an account is shown by: its name, or "the file's first
+/// account" for transactions before any account record.
+std::string AccountLabel(const QifAccountSummary& account);
 
 }  // namespace qifimport

@@ -12,9 +12,6 @@ namespace {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 struct Token {
     bool number;
@@ -42,8 +39,8 @@ std::optional<Tokens> Tokenize(std::string_view text) {
     Tokens tokens;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (IsBlank(c)) {
-            ++i;
+        if (const std::size_t blank = BlankAt(text, i)) {
+            i += blank;
         } else if (IsDigit(c)) {
             std::size_t end = i;
             while (end < text.size() && IsDigit(text[end])) {
@@ -96,6 +93,8 @@ std::optional<std::string> Format(int year, int month, int day) {
     out[7] = static_cast<char>('0' + day % 10);
     return out;
 }
+
+constexpr std::size_t kAmountDigits = 15;
 
 bool IsShort(std::string_view digits) {
     return digits.size() == 1 || digits.size() == 2;
@@ -168,16 +167,24 @@ std::optional<std::string> CleanQifAmount(std::string_view text) {
         }
     }
 
-    const auto firstComma = kept.find(',');
-    const auto firstDot = kept.find('.');
+    // The separator that comes last is the decimal one, when it comes once;
+    // one that comes more than once groups thousands. Either way every
+    // grouping separator stands before the decimal one: 1,2.3,4 is no amount.
+    const auto lastComma = kept.rfind(',');
+    const auto lastDot = kept.rfind('.');
     const auto count = [&](char c) { return std::count(kept.begin(), kept.end(), c); };
-    const bool both = firstComma != std::string::npos && firstDot != std::string::npos;
-    const bool commaGroups = count(',') > 1 || (both && firstComma < firstDot);
-    const bool dotGroups = count('.') > 1 || (both && firstDot < firstComma);
+    const bool both = lastComma != std::string::npos && lastDot != std::string::npos;
+    const char decimal = both && lastComma > lastDot ? ',' : '.';
+    const char grouping = decimal == ',' ? '.' : ',';
+    if (both && (count(decimal) > 1 || kept.rfind(grouping) > kept.find(decimal))) {
+        return std::nullopt;
+    }
     std::string out;
     out.reserve(kept.size());
     for (const char c : kept) {
-        if (!(c == ',' && commaGroups) && !(c == '.' && dotGroups)) {
+        // Without both kinds, one that comes more than once groups.
+        const bool groups = both ? c == grouping : (c == ',' || c == '.') && count(c) > 1;
+        if (!groups) {
             out.push_back(c);
         }
     }
@@ -189,15 +196,24 @@ std::optional<std::string> CleanQifAmount(std::string_view text) {
         i = 1;
     }
     bool digits = false;
-    bool decimal = false;
+    bool seenDecimal = false;
+    std::size_t significant = 0;
     for (; i < out.size(); ++i) {
         if (IsDigit(out[i])) {
             digits = true;
-        } else if ((out[i] == '.' || out[i] == ',') && !decimal) {
-            decimal = true;
+            if (significant > 0 || out[i] != '0') {
+                ++significant;
+            }
+        } else if ((out[i] == '.' || out[i] == ',') && !seenDecimal) {
+            seenDecimal = true;
         } else {
             return std::nullopt;
         }
+    }
+    // More digits than a double keeps are no bank's amount (and readers
+    // of the statement would round them).
+    if (significant > kAmountDigits) {
+        return std::nullopt;
     }
     if (!digits) {
         return std::nullopt;

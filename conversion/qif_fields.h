@@ -14,7 +14,8 @@ enum class DateOrder { DayFirst, MonthFirst };
 ///
 /// Accepted: day and month of one or two digits separated by "/", "." or
 /// "-", then "/", ".", "-" or an apostrophe, then the year; blanks around
-/// the numbers are ignored. After an apostrophe a one- or two-digit year is
+/// the numbers (spaces, tabs and the no-break, thin and narrow no-break
+/// spaces) are ignored. After an apostrophe a one- or two-digit year is
 /// 2000 plus that number; otherwise a two-digit year below 70 is 20xx and
 /// from 70 on 19xx; a four-digit year stands as it is. Also read, whatever
 /// the order: a four-digit year first with any of those separators, and
@@ -26,8 +27,10 @@ std::optional<std::string> ParseQifDate(std::string_view text, DateOrder order);
 /// apostrophes (' and ’, which group thousands) and the currency signs $, £,
 /// € and ¥ go; a separator ("," or ".") that
 /// occurs more than once, or stands before the other kind, is a thousands
-/// separator and goes. What is left must be an optional sign, digits and at
-/// most one decimal separator: nullopt otherwise. Empty stays empty.
+/// separator and goes; with both kinds, the last one must come once and
+/// after every one of the other kind. What is left must be an optional
+/// sign, digits (at most 15 significant ones, as many as a double holds)
+/// and at most one decimal separator: nullopt otherwise. Empty stays empty.
 std::optional<std::string> CleanQifAmount(std::string_view text);
 
 }  // namespace qifimport

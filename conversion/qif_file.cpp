@@ -1,7 +1,5 @@
 #include "conversion/qif_file.h"
 
-#include <cerrno>
-#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -16,10 +14,6 @@ namespace qifimport {
 
 namespace {
 
-std::string SystemReason(int error) {
-    return std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
-}
-
 std::unique_ptr<StatementWriter> DefaultWriter() {
     return std::make_unique<CTSWFile>();
 }
@@ -31,20 +25,105 @@ ConversionReport Failed(ConversionStatus status, std::string reason) {
     return report;
 }
 
+ConversionStatus StatusOf(const WriteFailure& failure) {
+    switch (failure.kind) {
+        case WriteFailure::Kind::OutOfMemory:
+            return ConversionStatus::OutOfMemory;
+        case WriteFailure::Kind::Conflict:
+            return ConversionStatus::StatementConflict;
+        case WriteFailure::Kind::None:
+        case WriteFailure::Kind::Unwritable:
+            break;
+    }
+    return ConversionStatus::StatementUnwritable;
+}
+
+// The words for a list type's entries, such as "categories".
+std::string ListWords(const std::string& type) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"cat", "categories"},      {"class", "classes"},   {"memorized", "memorized transactions"},
+        {"security", "securities"}, {"prices", "prices"},   {"payee", "payees"},
+        {"template", "templates"},  {"budget", "a budget"}, {"tag", "tags"},
+    };
+    std::string lower;
+    for (const char c : type) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const auto& [name, words] : kWords) {
+        if (lower == name) {
+            return words;
+        }
+    }
+    return "lists";
+}
+
+// What a file without transactions held, in a few words.
+std::string Contents(const QifRecordReader& reader) {
+    const QifContents& c = reader.contents();
+    std::vector<std::string> parts;
+    if (reader.investmentRecords() > 0) {
+        parts.emplace_back("investment records");
+    }
+    if (c.accountRecords > 0) {
+        parts.emplace_back(c.accountRecords == 1 ? "an account's description" : "an account list");
+    }
+    if (c.listRecords > 0) {
+        parts.push_back(c.severalListTypes ? "lists such as " + ListWords(c.firstListType)
+                                           : ListWords(c.firstListType));
+    }
+    if (reader.droppedRecords() > 0) {
+        parts.emplace_back("records without a date or an amount");
+    }
+    if (parts.empty()) {
+        return c.headers > 0 ? "only headers" : "nothing";
+    }
+    std::string text = "only " + parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    return text;
+}
+
+bool AnyDate(const std::vector<QifAccount>& accounts) {
+    for (const auto& a : accounts) {
+        if (!a.earliest.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-CQIFFile::CQIFFile(WriterFactory makeWriter) : makeWriter_(std::move(makeWriter)) {
+std::string AccountLabel(const QifAccountSummary& account) {
+    return account.name.empty() ? std::string("the file's first account") : account.name;
+}
+
+CQIFFile::CQIFFile(WriterFactory makeWriter, FileOps* ops)
+    : makeWriter_(std::move(makeWriter)), ops_(ops != nullptr ? *ops : SystemFileOps()) {
     if (!makeWriter_) {
         makeWriter_ = DefaultWriter;
     }
 }
 
-CQIFFile::~CQIFFile() = default;
+bool CQIFFile::Chosen(std::size_t id, const std::string& name) const {
+    return qifAccount_ ? id == *qifAccount_ : qifAccountName_ && name == *qifAccountName_;
+}
+
+CQIFFile::~CQIFFile() {
+    CloseFile();
+}
+
+void CQIFFile::CloseFile() {
+    if (open_) {
+        ops_.Close(file_);
+        open_ = false;
+    }
+}
 
 bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
     report_ = {};
-    file_.close();
-    file_.clear();
+    CloseFile();
     if (sQIFFilePath.empty()) {
         report_ = Failed(ConversionStatus::QifUnreadable, "no file name was given");
         return false;
@@ -54,82 +133,202 @@ bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
         report_ = Failed(ConversionStatus::QifUnreadable, "it is a folder");
         return false;
     }
-    errno = 0;
-    file_.open(sQIFFilePath, std::ios::binary);
-    if (!file_.is_open()) {
-        report_ = Failed(ConversionStatus::QifUnreadable, SystemReason(errno));
+    if (const auto e = ops_.OpenRead(sQIFFilePath, true, file_)) {
+        report_ = Failed(ConversionStatus::QifUnreadable, e.message());
         return false;
     }
+    open_ = true;
     qifPath_ = sQIFFilePath;
     return true;
 }
 
-ConversionReport CQIFFile::Pass(std::string_view bytes, DateOrder order, StatementWriter* writer,
-                                const CAcctInfo& account, bool& sawDateOption) const {
-    ConversionReport report;
+CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, StatementWriter* writer,
+                              const CAcctInfo& account) const {
+    Pass pass;
+    ConversionReport& report = pass.report;
     QifRecordReader reader(bytes, order);
+    std::vector<std::size_t> counts;
+    std::optional<std::size_t> kept;
     for (;;) {
         QifRead read = reader.Next();
-        if (auto* transaction = std::get_if<CQIFTx>(&read)) {
-            if (writer != nullptr) {
-                writer->WriteOFXTrans(*transaction, account);
+        auto* transaction = std::get_if<CQIFTx>(&read);
+        if (transaction == nullptr) {
+            if (auto* error = std::get_if<QifError>(&read)) {
+                report.status = ConversionStatus::NotQif;
+                report.failureLine = error->line;
+                report.failureReason = std::move(error->reason);
+                report.failureText = std::move(error->excerpt);
+                report.failedDateReadsTheOtherWay = error->dateReadsTheOtherWay;
+                pass.sawDateOption = reader.sawDateOption();
+                return pass;
             }
-            ++report.transactionsWritten;
+            break;
+        }
+        const std::size_t id = reader.account();
+        if (counts.size() <= id) {
+            counts.resize(id + 1);
+        }
+        ++counts[id];
+        if (!kept && (AnyChosen() ? Chosen(id, reader.accounts()[id].name) : true)) {
+            kept = id;
+        }
+        if (!kept || id != *kept) {
+            // Another account's transaction: never in this statement, and
+            // without a choice there is no statement to save at all.
+            pass.severalAccounts = pass.severalAccounts || !AnyChosen();
             continue;
         }
-        sawDateOption = reader.sawDateOption();
-        if (auto* error = std::get_if<QifError>(&read)) {
-            report.status = ConversionStatus::NotQif;
-            report.failureLine = error->line;
-            report.failureReason = std::move(error->reason);
-            report.failureText = std::move(error->excerpt);
-            report.failedDateReadsMonthFirst = error->dateReadsMonthFirst;
-            return report;
+        if (writer != nullptr && !pass.severalAccounts) {
+            if (!writer->WriteOFXTrans(*transaction, account)) {
+                // Memory ran out: every further element would fail as well.
+                const WriteFailure failure = writer->Failure();
+                report.status = failure.kind == WriteFailure::Kind::None
+                                    ? ConversionStatus::OutOfMemory
+                                    : StatusOf(failure);
+                report.failureReason =
+                    failure.reason.empty() ? "there is not enough memory" : failure.reason;
+                return pass;
+            }
+            ++report.transactionsWritten;
+        } else if (writer == nullptr) {
+            ++report.transactionsWritten;
         }
-        break;
+    }
+    pass.sawDateOption = reader.sawDateOption();
+    const auto& accounts = reader.accounts();
+    for (std::size_t id = 0; id < counts.size(); ++id) {
+        if (counts[id] > 0) {
+            const QifAccount& a = accounts[id];
+            report.accounts.push_back({id, a.name, a.type, counts[id], a.earliest, a.latest});
+        }
+    }
+    report.account = kept.value_or(AnyChosen() ? accounts.size() : 0);
+    if (report.account < accounts.size()) {
+        report.startDate = accounts[report.account].earliest;
+        report.endDate = accounts[report.account].latest;
+        const QifAccount& a = accounts[report.account];
+        if (reader.datesReadBothWays() && !pass.sawDateOption && a.monthFirst.inOrder() &&
+            !a.dayFirst.inOrder()) {
+            report.dateQuestion = DateQuestion::InOrderOnlyMonthFirst;
+        }
     }
     report.recordsWithoutDateOrAmount = reader.droppedRecords();
-    report.startDate = reader.earliestDate();
-    report.endDate = reader.latestDate();
+    report.investmentRecords = reader.investmentRecords();
+    report.firstDates = reader.firstDates();
+    if (report.accounts.empty()) {
+        report.contents = Contents(reader);
+    }
+    pass.noQif =
+        reader.contents().headers == 0 && !AnyDate(accounts) && reader.droppedRecords() > 0;
     report.dateOrder = order;
     report.status = ConversionStatus::Converted;
-    return report;
+    return pass;
 }
 
 bool CQIFFile::ReadsWholeMonthFirst(std::string_view bytes) const {
-    bool sawDateOption = false;
-    const ConversionReport month =
-        Pass(bytes, DateOrder::MonthFirst, nullptr, CAcctInfo{}, sawDateOption);
-    return month.converted() && !sawDateOption;
+    const Pass month = Read(bytes, DateOrder::MonthFirst, nullptr, CAcctInfo{});
+    return month.report.converted() && !month.sawDateOption;
+}
+
+ConversionStatus CQIFFile::Hold(const Pass& pass, DateOrder order) const {
+    const ConversionReport& report = pass.report;
+    if (pass.noQif) {
+        return ConversionStatus::NotQif;
+    }
+    if (AnyChosen()) {
+        bool found = false;
+        for (const auto& a : report.accounts) {
+            found = found || Chosen(a.id, a.name);
+        }
+        if (!found) {
+            return ConversionStatus::AccountNotInFile;
+        }
+    }
+    if (pass.severalAccounts) {
+        return ConversionStatus::SeveralAccounts;
+    }
+    if (report.dateQuestion == DateQuestion::InOrderOnlyMonthFirst &&
+        order == DateOrder::DayFirst &&
+        (dateOrder_ == DateOrderSetting::FromFile || dateOrder_ == DateOrderSetting::Ask)) {
+        return ConversionStatus::DateOrderQuestion;
+    }
+    if (report.transactionsWritten == 0 && (requireTransactions_ || report.investmentRecords > 0)) {
+        return ConversionStatus::NoTransactions;
+    }
+    return ConversionStatus::Converted;
+}
+
+ConversionReport CQIFFile::Save(StatementWriter& writer, ConversionReport report,
+                                const CAcctInfo& account) const {
+    writer.InsertSTMTStartEndDate(account, report.startDate, report.endDate);
+    writer.InsertLEDGERBAL(account, report.endDate);
+    if (!writer.SaveFile()) {
+        const WriteFailure failure = writer.Failure();
+        ConversionReport failed = Failed(StatusOf(failure), failure.reason);
+        failed.transactionsWritten = report.transactionsWritten;
+        return failed;
+    }
+    report.statementFile = writer.WrittenFile();
+    return report;
 }
 
 ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
                                    const std::filesystem::path& tsw,
                                    const CAcctInfo& account) const {
     const std::unique_ptr<StatementWriter> writer = makeWriter_();
+    writer->SetOverwrite(overwrite_);
     if (!writer->CreateFile(tsw)) {
         return Failed(ConversionStatus::StatementUnwritable, writer->Failure().reason);
     }
-    writer->WriteOFXStandardInfo(account);
-    bool sawDateOption = false;
-    ConversionReport report = Pass(bytes, order, writer.get(), account, sawDateOption);
-    if (!report.converted()) {
+    if (!writer->WriteOFXStandardInfo(account)) {
+        const WriteFailure failure = writer->Failure();
+        return Failed(StatusOf(failure), failure.reason.empty()
+                                             ? std::string("the statement could not be started")
+                                             : failure.reason);
+    }
+    Pass pass = Read(bytes, order, writer.get(), account);
+    ConversionReport& report = pass.report;
+    if (report.status == ConversionStatus::NotQif) {
         // A date that is none only because the file writes its dates month
         // first is worth saying so, when the whole file reads that way.
-        report.monthFirstWouldConvert = report.failedDateReadsMonthFirst && !sawDateOption &&
+        report.monthFirstWouldConvert = report.failedDateReadsTheOtherWay && !pass.sawDateOption &&
                                         order == DateOrder::DayFirst && ReadsWholeMonthFirst(bytes);
+        if (report.monthFirstWouldConvert) {
+            report.dateQuestion = DateQuestion::FailsDayFirst;
+        }
         return report;
     }
-    writer->InsertSTMTStartEndDate(account, report.startDate, report.endDate);
-    writer->InsertLEDGERBAL(account, report.endDate);
-    if (!writer->SaveFile()) {
-        const WriteFailure failure = writer->Failure();
-        ConversionReport failed = Failed(failure.kind == WriteFailure::Kind::OutOfMemory
-                                             ? ConversionStatus::OutOfMemory
-                                             : ConversionStatus::StatementUnwritable,
-                                         failure.reason);
-        failed.transactionsWritten = report.transactionsWritten;
-        return failed;
+    if (!report.converted()) {
+        return report;
+    }
+    report.status = Hold(pass, order);
+    if (report.status == ConversionStatus::NotQif) {
+        report.failureReason = "no QIF header or transaction was found in it";
+    }
+    if (!report.converted()) {
+        return report;
+    }
+    return Save(*writer, std::move(report), account);
+}
+
+ConversionReport CQIFFile::Convert(std::string_view bytes, const std::filesystem::path& tsw,
+                                   const CAcctInfo& account) const {
+    if (std::string why = NotQifText(bytes); !why.empty()) {
+        return Failed(ConversionStatus::NotQif, std::move(why));
+    }
+    const DateOrder first =
+        dateOrder_ == DateOrderSetting::MonthFirst ? DateOrder::MonthFirst : DateOrder::DayFirst;
+    ConversionReport report = Attempt(bytes, first, tsw, account);
+    const bool monthFirstLikely = report.dateQuestion != DateQuestion::None;
+    if (dateOrder_ == DateOrderSetting::FromFile && monthFirstLikely &&
+        (report.monthFirstWouldConvert || report.status == ConversionStatus::DateOrderQuestion)) {
+        ConversionReport month = Attempt(bytes, DateOrder::MonthFirst, tsw, account);
+        if (month.status != ConversionStatus::NotQif) {
+            month.dateQuestion = report.dateQuestion;
+            report = std::move(month);
+        }
+    } else if (dateOrder_ == DateOrderSetting::Ask && report.monthFirstWouldConvert) {
+        report.status = ConversionStatus::DateOrderQuestion;
     }
     return report;
 }
@@ -137,7 +336,7 @@ ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
 bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
                                const CAcctInfo& cAcctInf) {
     report_ = {};
-    if (!file_.is_open()) {
+    if (!open_) {
         report_ = Failed(ConversionStatus::QifUnreadable, "no QIF file is open");
         return false;
     }
@@ -146,33 +345,39 @@ bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
         report_ = Failed(ConversionStatus::StatementUnwritable,
                          "it is the QIF file being converted; please give the converted file a "
                          "name of its own");
+        report_.reasonAdvises = true;
+        return false;
+    }
+    if (std::filesystem::is_directory(sTSWFilePath, ec)) {
+        report_ = Failed(ConversionStatus::StatementUnwritable,
+                         "a folder has that name; please give the converted file a name of its "
+                         "own");
+        report_.reasonAdvises = true;
         return false;
     }
     try {
-        file_.clear();
-        file_.seekg(0);
-        errno = 0;
-        const std::string bytes{std::istreambuf_iterator<char>(file_),
-                                std::istreambuf_iterator<char>()};
-        if (file_.bad()) {
-            report_ = Failed(ConversionStatus::QifUnreadable, SystemReason(errno));
+        // Each conversion reads the file from its first byte.
+        std::string bytes;
+        FileError error;
+        if (const auto e = ops_.Rewind(file_)) {
+            error = {"read", qifPath_, e};
+        } else {
+            error = ReadToEnd(file_, qifPath_, bytes, ops_);
+        }
+        if (error.failed()) {
+            report_ = Failed(ConversionStatus::QifUnreadable, error.Reason());
             return false;
         }
-        const DateOrder first = dateOrder_ == DateOrderSetting::MonthFirst ? DateOrder::MonthFirst
-                                                                           : DateOrder::DayFirst;
-        report_ = Attempt(bytes, first, sTSWFilePath, cAcctInf);
-        if (dateOrder_ == DateOrderSetting::FromFile && report_.monthFirstWouldConvert) {
-            ConversionReport month = Attempt(bytes, DateOrder::MonthFirst, sTSWFilePath, cAcctInf);
-            if (month.status != ConversionStatus::NotQif) {
-                report_ = std::move(month);
-            }
-        }
+        report_ = Convert(bytes, sTSWFilePath, cAcctInf);
     } catch (const std::bad_alloc&) {
         report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
-    } catch (const std::exception& e) {
+    } catch (const std::length_error&) {
+        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+    } catch (const XmlError& e) {
+        // No parser object could be made for the statement.
         report_ = Failed(ConversionStatus::StatementUnwritable, e.what());
-    } catch (...) {
-        report_ = Failed(ConversionStatus::StatementUnwritable, "an unexpected error occurred");
+    } catch (const std::overflow_error& e) {
+        report_ = Failed(ConversionStatus::StatementUnwritable, e.what());
     }
     return report_.converted();
 }

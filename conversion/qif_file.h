@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/file_io.h"
 #include "common/records.h"
 #include "conversion/conversion_report.h"
 #include "conversion/qif_fields.h"
@@ -15,25 +16,35 @@
 
 namespace qifimport {
 
+class QifRecordReader;
+
 /// How the dates of a QIF file are read.
 enum class DateOrderSetting {
     DayFirst,    ///< day/month/year unless the file says "!Option:MDY"
     MonthFirst,  ///< month/day/year unless the file says "!Option:DMY"
-    /// Day first; but a file without either option line that fails day
-    /// first and converts completely month first is converted month first.
+    /// Day first; but a file without either option line is converted month
+    /// first when it fails day first and converts completely month first,
+    /// or when its dates all read both ways and come in order only month
+    /// first.
     FromFile,
+    /// Day first; but where FromFile would read month first, nothing is
+    /// written and the report asks (ConversionStatus::DateOrderQuestion).
+    Ask,
 };
 
 /// Reads one QIF file and drives a statement writer so that a TSW statement
 /// file comes out of it: create, open, convert, destroy. The file is read
-/// whole and record by record (QifRecordReader says how).
+/// whole and record by record (QifRecordReader says how). A statement holds
+/// the transactions of one account of the file; a file with several asks
+/// which (ConversionStatus::SeveralAccounts) unless one was chosen.
 class CQIFFile {
   public:
     using WriterFactory = std::function<std::unique_ptr<StatementWriter>()>;
 
     /// `makeWriter` gives the writer of each conversion; a CTSWFile over
-    /// libxml2 that shows no messages unless told otherwise.
-    explicit CQIFFile(WriterFactory makeWriter = {});
+    /// libxml2 that shows no messages unless told otherwise. `ops` reads the
+    /// QIF file (the system's calls unless a test makes one fail).
+    explicit CQIFFile(WriterFactory makeWriter = {}, FileOps* ops = nullptr);
     ~CQIFFile();
     CQIFFile(const CQIFFile&) = delete;
     CQIFFile& operator=(const CQIFFile&) = delete;
@@ -52,22 +63,61 @@ class CQIFFile {
     const ConversionReport& Report() const { return report_; }
     /// Day first unless told otherwise.
     void SetDateOrder(DateOrderSetting setting) { dateOrder_ = setting; }
+    /// What the statement may replace at its path; anything unless told
+    /// otherwise.
+    void SetOverwrite(const Overwrite& overwrite) { overwrite_ = overwrite; }
+    /// The account of the file to convert (QifAccountSummary::id); without
+    /// one, a file with transactions of several accounts is not converted.
+    void SetQifAccount(std::optional<std::size_t> id) { qifAccount_ = id; }
+    /// The account of the file to convert by its name in the file ("" for
+    /// the transactions before any account record).
+    void SetQifAccountName(std::optional<std::string> name) { qifAccountName_ = std::move(name); }
+    /// With it, a file without a transaction to import is not converted
+    /// (ConversionStatus::NoTransactions) instead of giving an empty
+    /// statement.
+    void SetRequireTransactions(bool require) { requireTransactions_ = require; }
 
   private:
+    // What one pass over the file found beside the report.
+    struct Pass {
+        ConversionReport report;
+        bool sawDateOption = false;
+        bool severalAccounts = false;
+        // Not a line of QIF: no header, no record with a date, yet not empty.
+        bool noQif = false;
+    };
     // One pass over the file: the record reader feeding the writer, or
     // reading only when there is no writer.
-    ConversionReport Pass(std::string_view bytes, DateOrder order, StatementWriter* writer,
-                          const CAcctInfo& account, bool& sawDateOption) const;
+    Pass Read(std::string_view bytes, DateOrder order, StatementWriter* writer,
+              const CAcctInfo& account) const;
     // A conversion with the dates in one order, from the writer's start to
     // its save.
     ConversionReport Attempt(std::string_view bytes, DateOrder order,
                              const std::filesystem::path& tsw, const CAcctInfo& account) const;
+    // Why the pass's outcome must not be saved: a question, several
+    // accounts, nothing to import; Converted when it may be.
+    ConversionStatus Hold(const Pass& pass, DateOrder order) const;
+    ConversionReport Save(StatementWriter& writer, ConversionReport pass,
+                          const CAcctInfo& account) const;
     // True when the file has no date option and reads whole month first.
     bool ReadsWholeMonthFirst(std::string_view bytes) const;
+    ConversionReport Convert(std::string_view bytes, const std::filesystem::path& tsw,
+                             const CAcctInfo& account) const;
+    void CloseFile();
 
     WriterFactory makeWriter_;
+    FileOps& ops_;
     DateOrderSetting dateOrder_ = DateOrderSetting::DayFirst;
-    std::ifstream file_;
+    Overwrite overwrite_;
+    // The account chosen, by id or by name.
+    bool Chosen(std::size_t id, const std::string& name) const;
+    bool AnyChosen() const { return qifAccount_ || qifAccountName_; }
+
+    std::optional<std::size_t> qifAccount_;
+    std::optional<std::string> qifAccountName_;
+    bool requireTransactions_ = false;
+    FileOps::Handle file_{};
+    bool open_ = false;
     std::filesystem::path qifPath_;
     ConversionReport report_;
 };

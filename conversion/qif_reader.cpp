@@ -25,21 +25,48 @@ bool StartsNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Types whose records are list entries, not transactions.
-bool IsListType(std::string_view type) {
-    for (const char* list : {"Cat", "Class", "Memorized", "Security", "Prices", "Payee", "Template",
-                             "Budget", "Tag"}) {
-        if (EqualsNoCase(TrimBlanks(type), list)) {
+bool IsAnyOf(std::string_view type, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (EqualsNoCase(TrimBlanks(type), name)) {
             return true;
         }
     }
     return false;
 }
 
+// Types whose records are list entries, not transactions.
+bool IsListType(std::string_view type) {
+    return IsAnyOf(type, {"Cat", "Class", "Memorized", "Security", "Prices", "Payee", "Template",
+                          "Budget", "Tag"});
+}
+
+// A line that holds nothing: blanks, or the end-of-file mark DOS programs
+// put after the text.
+bool IsEmptyLine(std::string_view line) {
+    for (const char c : TrimBlanks(line)) {
+        if (c != '\x1A') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
+bool IsInvestmentType(std::string_view type) {
+    return IsAnyOf(type, {"Invst", "Port", "401(k)", "403(b)", "401(k)/403(b)"});
+}
+
+void DateTrend::Add(const std::string& date) {
+    if (!last.empty()) {
+        rising = rising && date >= last;
+        falling = falling && date <= last;
+    }
+    last = date;
+}
+
 QifRecordReader::QifRecordReader(std::string_view bytes, DateOrder order)
-    : lines_(bytes), order_(order) {}
+    : lines_(bytes), order_(order), accounts_(1) {}
 
 QifRead QifRecordReader::Next() {
     QifRead result = QifEnd{};
@@ -52,12 +79,13 @@ QifRead QifRecordReader::Next() {
             }
             break;
         }
-        if (line.empty()) {
+        if (IsEmptyLine(line)) {
             continue;
         }
         if (line.front() == '!') {
             // A header ends the record before it, then changes the section.
             const bool gave = EndRecord(result);
+            ++contents_.headers;
             Header(line.substr(1));
             if (gave) {
                 return result;
@@ -70,9 +98,14 @@ QifRead QifRecordReader::Next() {
             }
             continue;
         }
-        if (section_ != Section::List) {
-            record_.push_back({line.front(), std::string(line.substr(1)), lines_.number()});
+        if (section_ == Section::List) {
+            if (record_.empty()) {
+                // One entry of the list: counted once, at its first line.
+                record_.push_back({'^', {}, lines_.number()});
+            }
+            continue;
         }
+        record_.push_back({line.front(), std::string(line.substr(1)), lines_.number()});
     }
     return QifEnd{};
 }
@@ -80,7 +113,15 @@ QifRead QifRecordReader::Next() {
 void QifRecordReader::Header(std::string_view text) {
     const std::string_view header = TrimBlanks(text);
     if (StartsNoCase(header, "Type:")) {
-        section_ = IsListType(header.substr(5)) ? Section::List : Section::Transactions;
+        const std::string_view type = TrimBlanks(header.substr(5));
+        if (IsListType(type)) {
+            section_ = Section::List;
+            contents_.severalListTypes = contents_.severalListTypes ||
+                                         (!listType_.empty() && !EqualsNoCase(listType_, type));
+            listType_ = std::string(type);
+        } else {
+            section_ = IsInvestmentType(type) ? Section::Investments : Section::Transactions;
+        }
         return;
     }
     if (EqualsNoCase(header, "Account")) {
@@ -100,33 +141,82 @@ void QifRecordReader::Header(std::string_view text) {
     }
 }
 
-bool QifRecordReader::DescribesAnAccount() const {
+// A record of an account list that holds a date and an amount line is a
+// transaction written without its own header; an account's record has a
+// description where a transaction has its date, and its type where a
+// transaction has its amount.
+bool QifRecordReader::IsTransactionInAccountList() const {
+    bool dated = false;
+    bool amount = false;
     for (const auto& l : record_) {
-        if ((l.tag == 'T' || l.tag == 'U') && CleanQifAmount(l.value).value_or("").size() > 0) {
-            return false;
+        if (l.tag == 'D') {
+            dated = dated || ParseQifDate(l.value, DateOrder::DayFirst) ||
+                    ParseQifDate(l.value, DateOrder::MonthFirst);
+        } else if (l.tag == 'T' || l.tag == 'U') {
+            amount = true;
         }
     }
-    return true;
+    return dated && amount;
+}
+
+void QifRecordReader::DescribeAccount() {
+    ++contents_.accountRecords;
+    std::string name;
+    std::string type;
+    for (const auto& l : record_) {
+        if (l.tag == 'N') {
+            name = std::string(TrimBlanks(l.value));
+        } else if (l.tag == 'T') {
+            type = std::string(TrimBlanks(l.value));
+        }
+    }
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+        if (accounts_[i].name == name) {
+            current_ = i;
+            if (!type.empty()) {
+                accounts_[i].type = std::move(type);
+            }
+            return;
+        }
+    }
+    QifAccount account;
+    account.name = std::move(name);
+    account.type = std::move(type);
+    accounts_.push_back(std::move(account));
+    current_ = accounts_.size() - 1;
+}
+
+bool QifRecordReader::InInvestmentAccount() const {
+    return IsInvestmentType(accounts_[current_].type);
 }
 
 void QifRecordReader::NoteDate(const std::string& date) {
-    if (earliest_.empty() || date < earliest_) {
-        earliest_ = date;
+    QifAccount& account = accounts_[current_];
+    if (account.earliest.empty() || date < account.earliest) {
+        account.earliest = date;
     }
-    if (latest_.empty() || date > latest_) {
-        latest_ = date;
+    if (account.latest.empty() || date > account.latest) {
+        account.latest = date;
     }
 }
 
-bool QifRecordReader::EndRecord(QifRead& result) {
-    if (record_.empty()) {
-        return false;
+void QifRecordReader::NoteBothReadings(std::string_view text) {
+    if (!bothWays_) {
+        return;
     }
-    if (section_ == Section::Accounts && DescribesAnAccount()) {
-        record_.clear();
-        return false;
+    auto dayFirst = ParseQifDate(text, DateOrder::DayFirst);
+    auto monthFirst = ParseQifDate(text, DateOrder::MonthFirst);
+    if (!dayFirst || !monthFirst) {
+        bothWays_ = false;
+        return;
     }
+    accounts_[current_].dayFirst.Add(*dayFirst);
+    accounts_[current_].monthFirst.Add(*monthFirst);
+}
+
+QifRead QifRecordReader::ReadTransaction() {
     CQIFTx transaction;
+    dateText_.clear();
     for (auto& l : record_) {
         const auto fail = [&](const char* what) {
             QifError error;
@@ -140,13 +230,14 @@ bool QifRecordReader::EndRecord(QifRead& result) {
                 auto date = ParseQifDate(l.value, order_);
                 if (!date) {
                     QifError error = fail("a date");
-                    error.dateReadsMonthFirst = order_ == DateOrder::DayFirst &&
-                                                ParseQifDate(l.value, DateOrder::MonthFirst);
-                    result = std::move(error);
-                    record_.clear();
-                    return true;
+                    const DateOrder other =
+                        order_ == DateOrder::DayFirst ? DateOrder::MonthFirst : DateOrder::DayFirst;
+                    error.dateReadsTheOtherWay = ParseQifDate(l.value, other).has_value();
+                    return error;
                 }
                 NoteDate(*date);
+                dateText_ = l.value;
+                dateLine_ = l.number;
                 transaction.set_sDate(std::move(*date));
                 break;
             }
@@ -154,9 +245,7 @@ bool QifRecordReader::EndRecord(QifRead& result) {
             case 'U': {
                 auto amount = CleanQifAmount(l.value);
                 if (!amount) {
-                    result = fail("an amount");
-                    record_.clear();
-                    return true;
+                    return fail("an amount");
                 }
                 transaction.set_sAmount(std::move(*amount));
                 break;
@@ -176,13 +265,110 @@ bool QifRecordReader::EndRecord(QifRead& result) {
                 break;
         }
     }
-    record_.clear();
-    if (transaction.sDate().empty() || transaction.sAmount().empty()) {
-        ++dropped_;
+    return transaction;
+}
+
+bool QifRecordReader::EndRecord(QifRead& result) {
+    if (record_.empty()) {
         return false;
     }
-    result = std::move(transaction);
+    if (section_ == Section::List) {
+        record_.clear();
+        ++contents_.listRecords;
+        if (contents_.firstListType.empty()) {
+            contents_.firstListType = listType_;
+        }
+        return false;
+    }
+    if (section_ == Section::Accounts && !IsTransactionInAccountList()) {
+        DescribeAccount();
+        record_.clear();
+        return false;
+    }
+    if (section_ == Section::Investments || InInvestmentAccount()) {
+        record_.clear();
+        ++investments_;
+        return false;
+    }
+    QifRead read = ReadTransaction();
+    record_.clear();
+    if (auto* transaction = std::get_if<CQIFTx>(&read)) {
+        if (transaction->sDate().empty() || transaction->sAmount().empty()) {
+            ++dropped_;
+            return false;
+        }
+        account_ = current_;
+        NoteBothReadings(dateText_);
+        if (firstDates_.size() < 2) {
+            firstDates_.push_back({dateLine_, PrintableExcerpt(dateText_)});
+        }
+    }
+    result = std::move(read);
     return true;
+}
+
+}  // namespace qifimport
+
+namespace qifimport {
+
+namespace {
+
+bool StartsWithMarkup(std::string_view head, std::string_view tag) {
+    return StartsNoCase(head, tag);
+}
+
+}  // namespace
+
+std::string NotQifText(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        return {};  // UTF-16 told by its byte order mark
+    }
+    const std::string_view head = bytes.substr(0, 65536);
+    std::size_t nulEven = 0;
+    std::size_t nulOdd = 0;
+    std::size_t controls = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const auto c = static_cast<unsigned char>(head[i]);
+        if (c == 0) {
+            ++(i % 2 == 0 ? nulEven : nulOdd);
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) {
+            ++controls;
+        }
+    }
+    // Text of Latin letters in UTF-16 has a NUL in every other byte.
+    const std::size_t half = head.size() / 2;
+    const auto mostly = [half](std::size_t n) { return n * 10 >= half * 9; };
+    const auto few = [half](std::size_t n) { return n * 10 <= half; };
+    if (half > 0 && ((mostly(nulEven) && few(nulOdd)) || (mostly(nulOdd) && few(nulEven)))) {
+        return "it looks like UTF-16 text without the byte order mark that tells it; "
+               "please save it as UTF-8 or Windows-1252 text";
+    }
+    // A stray control byte in a payee is no reason to refuse a file; a
+    // program, an image or an archive is full of them.
+    const std::size_t nuls = nulEven + nulOdd;
+    if (nuls > 8 && nuls * 100 > head.size()) {
+        return "it holds NUL bytes, so it is no text file at all";
+    }
+    if (controls * 100 > head.size()) {
+        return "it holds control characters that no text file has";
+    }
+    std::string_view start = TrimBlanks(head.substr(0, 1024));
+    while (!start.empty() && (start.front() == '\r' || start.front() == '\n')) {
+        start = TrimBlanks(start.substr(1));
+    }
+    if (start.substr(0, 3) == "\xEF\xBB\xBF") {
+        start.remove_prefix(3);
+    }
+    if (!start.empty() && start.front() == '<') {
+        for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title"}) {
+            if (StartsWithMarkup(start, tag)) {
+                return "this looks like a web page, not the QIF file: please download the file "
+                       "again from your bank's web site";
+            }
+        }
+        return "it holds markup such as XML, not QIF";
+    }
+    return {};
 }
 
 }  // namespace qifimport

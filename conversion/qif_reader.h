@@ -21,26 +21,73 @@ struct QifError {
     std::string reason;
     /// The line as it may be shown (cut short, control characters escaped).
     std::string excerpt;
-    /// The line is a date that is no date day first but is one month first.
-    bool dateReadsMonthFirst = false;
+    /// The line is a date that is no date in the order it was read in but
+    /// is one in the other order.
+    bool dateReadsTheOtherWay = false;
 };
 
 /// What reading the next record gave: a transaction, the end, or an error.
 using QifRead = std::variant<CQIFTx, QifEnd, QifError>;
 
+/// A date line of the file, as written (without its "D").
+struct QifDateLine {
+    std::size_t line = 0;
+    std::string text;
+};
+
+/// Whether a run of dates comes in order: rising, falling, or all alike.
+struct DateTrend {
+    std::string last;
+    bool rising = true;
+    bool falling = true;
+    void Add(const std::string& date);
+    bool inOrder() const { return rising || falling; }
+};
+
+/// An account a QIF file names in an "!Account" record: transactions that
+/// follow belong to it until the next one. Transactions before any account
+/// record belong to an account without a name.
+struct QifAccount {
+    std::string name;
+    /// The account's QIF type ("Bank", "CCard", "Invst", ...), as written.
+    std::string type;
+    /// The earliest and latest date of its records (yyyymmdd), "" before
+    /// any; the date of a record dropped for lack of an amount counts too.
+    std::string earliest;
+    std::string latest;
+    /// How its transactions' dates run, read day first and read month first
+    /// (kept while every date reads both ways).
+    DateTrend dayFirst;
+    DateTrend monthFirst;
+};
+
+/// What the file held besides transactions, for words about a file that
+/// holds none.
+struct QifContents {
+    std::size_t accountRecords = 0;  ///< records describing an account
+    std::size_t listRecords = 0;     ///< categories, classes, payees, ...
+    std::string firstListType;       ///< the type of the first list, as written
+    bool severalListTypes = false;
+    std::size_t headers = 0;  ///< "!" lines
+};
+
 /// Reads a QIF file record by record. A record ends at a "^" line, at a
 /// header line ("!...") or at the end of the file; its lines are taken when
 /// it ends, so a record that turns out to describe an account or a list
-/// entry is skipped unread.
+/// entry is skipped unread. Blank lines and a DOS end-of-file mark (0x1A)
+/// are no records.
 ///
 /// Sections: "!Type:" with a list type (Cat, Class, Memorized, Security,
 /// Prices, Payee, Template, Budget, Tag) holds no transactions, and its
-/// records are skipped up to the next header; any other "!Type:" holds
-/// transactions. After "!Account", a record with no "T" or "U" line holding
-/// an amount describes an account and is skipped; any other is a
-/// transaction. "!Option:" and "!Clear:" lines end a list section and keep
-/// an account section; "!Option:MDY" and "!Option:DMY" set the date order
-/// from there on.
+/// records are skipped up to the next header; "!Type:Invst" (and "Port")
+/// holds investment records, which a bank or card statement cannot hold:
+/// they are skipped and counted, as are records in a section of an account
+/// whose type is an investment account's; any other "!Type:" holds
+/// transactions. After "!Account", a record with a date (read either way)
+/// and a "T" or "U" line is a transaction; any other describes an account,
+/// which its "N" line names. "!Option:" and "!Clear:" lines end a list
+/// section and keep an account section; "!Option:MDY" and "!Option:DMY" set
+/// the date order from there on.
 class QifRecordReader {
   public:
     QifRecordReader(std::string_view bytes, DateOrder order);
@@ -49,17 +96,26 @@ class QifRecordReader {
     /// of the file, or the error of the first line that is not valid QIF.
     QifRead Next();
 
+    /// The account (an index into accounts()) of the transaction Next gave last.
+    std::size_t account() const { return account_; }
+    /// The accounts seen so far; the first is the one without a name.
+    const std::vector<QifAccount>& accounts() const { return accounts_; }
+
     /// Records of transaction sections dropped for lack of a date or an amount.
     std::size_t droppedRecords() const { return dropped_; }
-    /// The earliest and latest date read (yyyymmdd), "" before any. A dropped
-    /// record's date counts too.
-    const std::string& earliestDate() const { return earliest_; }
-    const std::string& latestDate() const { return latest_; }
+    /// Investment records skipped.
+    std::size_t investmentRecords() const { return investments_; }
+    const QifContents& contents() const { return contents_; }
     /// True once an "!Option:MDY" or "!Option:DMY" line was read.
     bool sawDateOption() const { return sawDateOption_; }
+    /// True while every date of a transaction record read so far is a date
+    /// read day first and read month first alike.
+    bool datesReadBothWays() const { return bothWays_; }
+    /// The date lines of the first two transaction records.
+    const std::vector<QifDateLine>& firstDates() const { return firstDates_; }
 
   private:
-    enum class Section { Transactions, List, Accounts };
+    enum class Section { Transactions, Investments, List, Accounts };
     struct Line {
         char tag;
         std::string value;
@@ -70,8 +126,13 @@ class QifRecordReader {
     // Takes the lines of the record that just ended; true when it gave a
     // transaction or an error.
     bool EndRecord(QifRead& result);
-    bool DescribesAnAccount() const;
+    bool IsTransactionInAccountList() const;
+    void DescribeAccount();
+    bool InInvestmentAccount() const;
+    // The record as a transaction, or the error of its first bad line.
+    QifRead ReadTransaction();
     void NoteDate(const std::string& date);
+    void NoteBothReadings(std::string_view text);
 
     TextLines lines_;
     DateOrder order_;
@@ -79,9 +140,28 @@ class QifRecordReader {
     std::vector<Line> record_;
     bool ended_ = false;
     std::size_t dropped_ = 0;
-    std::string earliest_;
-    std::string latest_;
+    std::size_t investments_ = 0;
+    std::vector<QifAccount> accounts_;
+    std::size_t current_ = 0;  // the account records now belong to
+    std::size_t account_ = 0;
+    QifContents contents_;
+    std::string listType_;
     bool sawDateOption_ = false;
+    bool bothWays_ = true;
+    std::vector<QifDateLine> firstDates_;
+    // The date line of the record being read.
+    std::string dateText_;
+    std::size_t dateLine_ = 0;
 };
+
+/// Why the bytes cannot be a QIF file at all, before any line is read:
+/// NUL bytes or other control bytes (a program or an image), UTF-16 text
+/// without its byte order mark, markup (a web page saved instead of the
+/// download). Empty when they may be QIF.
+std::string NotQifText(std::string_view bytes);
+
+/// True for the QIF types of investment accounts (Invst, Port, 401(k),
+/// 403(b)), whatever the letter case.
+bool IsInvestmentType(std::string_view type);
 
 }  // namespace qifimport

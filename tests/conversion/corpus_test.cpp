@@ -13,9 +13,11 @@ namespace qifimport {
 namespace {
 
 struct Outcome {
-    bool converts = false;
+    enum class Kind { Converts, Fails, SeveralAccounts, InvestmentsOnly } kind = Kind::Fails;
     std::size_t transactions = 0;
+    std::size_t investments = 0;
     std::string failingLine;  // what of the QIF line the failure must name
+    std::vector<std::pair<std::string, std::size_t>> accounts;
 };
 
 struct Expected {
@@ -24,13 +26,33 @@ struct Expected {
     Outcome fromFile;
 };
 
-// "converts: 3 transactions", or "fails: date 'D12/29/10'" (with double
-// quotes round a text with an apostrophe).
+bool Starts(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// "converts: 3 transactions[, 2 investment records skipped]", "fails: date
+// 'D12/29/10'" (with double quotes round a text with an apostrophe),
+// "several accounts: Home 1, Checking 1", "investments only: 2 records".
 Outcome ParseOutcome(const std::string& text) {
     Outcome o;
-    if (text.rfind("converts: ", 0) == 0) {
-        o.converts = true;
+    if (Starts(text, "converts: ")) {
+        o.kind = Outcome::Kind::Converts;
         o.transactions = std::stoul(text.substr(10));
+        if (const auto comma = text.find(", "); comma != std::string::npos) {
+            o.investments = std::stoul(text.substr(comma + 2));
+        }
+    } else if (Starts(text, "several accounts: ")) {
+        o.kind = Outcome::Kind::SeveralAccounts;
+        std::string rest = text.substr(18) + ", ";
+        for (auto comma = rest.find(", "); comma != std::string::npos; comma = rest.find(", ")) {
+            const std::string item = rest.substr(0, comma);
+            const auto blank = item.rfind(' ');
+            o.accounts.emplace_back(item.substr(0, blank), std::stoul(item.substr(blank + 1)));
+            rest.erase(0, comma + 2);
+        }
+    } else if (Starts(text, "investments only: ")) {
+        o.kind = Outcome::Kind::InvestmentsOnly;
+        o.investments = std::stoul(text.substr(18));
     } else {
         const std::string quoted = text.substr(text.find(' ', 7) + 1);
         o.failingLine = quoted.substr(1, quoted.size() - 2);
@@ -77,19 +99,62 @@ void Check(const std::filesystem::path& qif, const Outcome& o, DateOrderSetting 
     const std::string before = testing::ReadFile(dir / "out.tsw");
     const bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", CAcctInfo{});
     const auto& report = reader.Report();
-    EXPECT_EQ(ok, o.converts) << name << ": " << report.failureReason;
-    if (o.converts) {
-        EXPECT_EQ(report.transactionsWritten, o.transactions) << name;
-    } else {
-        EXPECT_EQ(report.status, ConversionStatus::NotQif) << name;
-        EXPECT_NE(report.failureReason.find(o.failingLine + "'"), std::string::npos)
-            << name << ": " << report.failureReason;
+    EXPECT_EQ(ok, o.kind == Outcome::Kind::Converts) << name << ": " << report.failureReason;
+    if (!ok) {
         EXPECT_EQ(testing::ReadFile(dir / "out.tsw"), before) << name;
+    }
+    switch (o.kind) {
+        case Outcome::Kind::Converts:
+            EXPECT_EQ(report.transactionsWritten, o.transactions) << name;
+            EXPECT_EQ(report.investmentRecords, o.investments) << name;
+            break;
+        case Outcome::Kind::Fails:
+            EXPECT_EQ(report.status, ConversionStatus::NotQif) << name;
+            EXPECT_NE(report.failureReason.find(o.failingLine + "'"), std::string::npos)
+                << name << ": " << report.failureReason;
+            break;
+        case Outcome::Kind::SeveralAccounts: {
+            EXPECT_EQ(report.status, ConversionStatus::SeveralAccounts) << name;
+            std::vector<std::pair<std::string, std::size_t>> accounts;
+            for (const auto& a : report.accounts) {
+                accounts.emplace_back(a.name, a.transactions);
+            }
+            EXPECT_EQ(accounts, o.accounts) << name;
+            break;
+        }
+        case Outcome::Kind::InvestmentsOnly:
+            EXPECT_EQ(report.status, ConversionStatus::NoTransactions) << name;
+            EXPECT_EQ(report.investmentRecords, o.investments) << name;
+            break;
     }
 }
 
+// The project's table for the files kept here; for the shared corpus, the
+// shared table with the project's rows in place of its rows for the same
+// files.
+std::vector<Expected> Outcomes(const std::filesystem::path& folder) {
+    const auto project =
+        ReadExpected(std::filesystem::path(QIFIMPORT_TEST_DATA) / "corpus" / "EXPECTED.md");
+    std::vector<Expected> rows;
+    const auto table = folder / "EXPECTED.md";
+    for (auto row :
+         (std::filesystem::equivalent(folder, std::filesystem::path(QIFIMPORT_TEST_DATA) / "corpus")
+              ? project
+              : ReadExpected(table))) {
+        for (const auto& mine : project) {
+            if (mine.file == row.file) {
+                row = mine;
+            }
+        }
+        if (std::filesystem::exists(folder / row.file)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 void CheckCorpus(const std::filesystem::path& folder, std::size_t expectedFiles) {
-    const auto rows = ReadExpected(folder / "EXPECTED.md");
+    const auto rows = Outcomes(folder);
     ASSERT_EQ(rows.size(), expectedFiles);
     testing::TempDir dir;
     for (const auto& row : rows) {

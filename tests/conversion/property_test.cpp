@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -30,10 +31,45 @@ struct Line {
     std::string text;  // UTF-8
 };
 
+// What one account of a generated file must give.
+struct ExpectedAccount {
+    std::string name;                                 // "" before any account record
+    std::vector<std::string> dates, amounts, payees;  // of its transactions
+    std::vector<std::string> allDates;                // of its records with a date
+    std::string start, end;
+    bool dated = false;  // some record of it has a date
+};
+
 struct Expected {
     bool fails = false;
-    std::vector<std::string> dates, amounts, payees;  // of the written transactions
-    std::string start, end;
+    std::vector<ExpectedAccount> accounts{1};
+    std::size_t current = 0;  // the account records belong to now
+    std::size_t investments = 0;
+    // Every date is written month first with both numbers 12 or less, in
+    // order read that way: a file whose dates read both ways.
+    bool ambiguous = false;
+
+    ExpectedAccount& Account(const std::string& name) {
+        for (std::size_t i = 0; i < accounts.size(); ++i) {
+            if (accounts[i].name == name) {
+                current = i;
+                return accounts[i];
+            }
+        }
+        accounts.push_back({name, {}, {}, {}, {}, {}, {}, false});
+        current = accounts.size() - 1;
+        return accounts.back();
+    }
+    // The accounts that hold transactions.
+    std::vector<const ExpectedAccount*> WithTransactions() const {
+        std::vector<const ExpectedAccount*> out;
+        for (const auto& a : accounts) {
+            if (!a.dates.empty()) {
+                out.push_back(&a);
+            }
+        }
+        return out;
+    }
 };
 
 class Generator {
@@ -43,6 +79,7 @@ class Generator {
     // Builds one file; its lines as UTF-8 text and what converting it must give.
     std::vector<std::string> File(Expected& expected, bool& windows1252) {
         windows1252 = Chance(0.3);
+        expected.ambiguous = Chance(0.15);
         std::vector<std::string> lines;
         if (Chance(0.7)) {
             lines.push_back(TransactionHeader());
@@ -50,7 +87,10 @@ class Generator {
         const int records = Pick(0, 25);
         for (int r = 0; r < records; ++r) {
             if (Chance(0.08)) {
-                SkippedBlock(lines);
+                SkippedBlock(lines, expected);
+            }
+            if (Chance(0.04)) {
+                InvestmentBlock(lines, expected);
             }
             const bool last = r + 1 == records;
             std::vector<std::string> fields;
@@ -58,7 +98,7 @@ class Generator {
             std::string payee;
             if (Chance(0.93)) {
                 std::string text;
-                date = Date(text, expected.fails);
+                date = expected.ambiguous ? AmbiguousDate(text) : Date(text, expected.fails);
                 fields.push_back("D" + text);
             }
             if (Chance(0.93)) {
@@ -87,14 +127,17 @@ class Generator {
             if (!last || Chance(0.6)) {
                 lines.push_back("^");
             }
+            ExpectedAccount& account = expected.accounts[expected.current];
             if (date) {
-                expected.start = expected.start.empty() ? *date : std::min(expected.start, *date);
-                expected.end = std::max(expected.end, *date);
+                account.start = account.start.empty() ? *date : std::min(account.start, *date);
+                account.end = std::max(account.end, *date);
+                account.dated = true;
+                account.allDates.push_back(*date);
             }
             if (date && amount && !amount->empty()) {
-                expected.dates.push_back(*date);
-                expected.amounts.push_back(*amount);
-                expected.payees.push_back(payee);
+                account.dates.push_back(*date);
+                account.amounts.push_back(*amount);
+                account.payees.push_back(payee);
             }
         }
         return lines;
@@ -108,15 +151,17 @@ class Generator {
     }
 
     // An account list or a list section, whose records are skipped unread
-    // (their "D" and "T" lines are no dates or amounts), then transactions again.
-    void SkippedBlock(std::vector<std::string>& lines) {
+    // (their "D" and "T" lines are no dates or amounts), then transactions
+    // again: of the account the list named last.
+    void SkippedBlock(std::vector<std::string>& lines, Expected& expected) {
         if (Chance(0.5)) {
             if (Chance(0.5)) {
                 lines.push_back("!Option:AutoSwitch");
             }
             lines.push_back("!Account");
             for (int a = Pick(1, 3); a > 0; --a) {
-                lines.push_back("NAccount " + std::to_string(a));
+                const std::string name = "Account " + std::to_string(a);
+                lines.push_back("N" + name);
                 lines.push_back(Chance(0.5) ? "TBank" : "TCCard");
                 if (Chance(0.5)) {
                     lines.push_back("DMy account, opened 2/30/2008");
@@ -125,6 +170,7 @@ class Generator {
                     lines.push_back("L5000.00");
                 }
                 lines.push_back("^");
+                expected.Account(name);
             }
             if (Chance(0.5)) {
                 lines.push_back("!Clear:AutoSwitch");
@@ -139,6 +185,39 @@ class Generator {
                 lines.push_back("T12.00CX");
                 lines.push_back("^");
             }
+        }
+        lines.push_back(TransactionHeader());
+    }
+
+    // Investment records, which QIF writes with a positive total whether
+    // shares are bought or sold: none of them may reach the statement.
+    // Sometimes in an investment account of their own, whose records stay
+    // investments whatever section follows.
+    void InvestmentBlock(std::vector<std::string>& lines, Expected& expected) {
+        const std::size_t before = expected.current;
+        // The first account has no record that could name it again.
+        const bool ownAccount = Chance(0.5) && !expected.accounts[before].name.empty();
+        if (ownAccount) {
+            lines.insert(lines.end(), {"!Account", "NBroker", "TInvst", "^"});
+            expected.Account("Broker");
+        }
+        lines.push_back(Chance(0.5) ? "!Type:Invst" : "!Type:invst ");
+        static const char* actions[] = {"BuyX", "SellX", "ShrsIn", "ReinvDiv", "Div"};
+        for (int r = Pick(1, 4); r > 0; --r) {
+            lines.push_back("D1/2/2003");
+            lines.push_back(std::string("N") + actions[Pick(0, 4)]);
+            lines.push_back("YACME");
+            lines.push_back("I12.50");
+            lines.push_back("Q10");
+            lines.push_back("T125.00");
+            lines.push_back("^");
+            ++expected.investments;
+        }
+        if (ownAccount) {
+            // Back to the account of the transactions before.
+            const std::string name = expected.accounts[before].name;
+            lines.insert(lines.end(), {"!Account", "N" + name, "TBank", "^"});
+            expected.Account(name);
         }
         lines.push_back(TransactionHeader());
     }
@@ -213,6 +292,18 @@ class Generator {
         return y + Two(month) + Two(day);
     }
 
+    // A date written month first whose numbers are 12 or less, later than
+    // the one before; its yyyymmdd read month first.
+    std::optional<std::string> AmbiguousDate(std::string& text) {
+        if (ambiguousMonth_ == 0 || (ambiguousMonth_ < 12 && Chance(0.3))) {
+            ambiguousMonth_ = std::min(12, ambiguousMonth_ + Pick(1, 2));
+            ambiguousDay_ = 1;
+        }
+        ambiguousDay_ = std::min(12, ambiguousDay_ + Pick(0, 3));
+        text = std::to_string(ambiguousMonth_) + "/" + std::to_string(ambiguousDay_) + "/2024";
+        return "2024" + Two(ambiguousMonth_) + Two(ambiguousDay_);
+    }
+
     // An amount line's text and its cleaned form; marks an invalid one.
     std::optional<std::string> Amount(std::string& text, bool& fails, bool windows1252) {
         if (Chance(0.015)) {
@@ -267,7 +358,12 @@ class Generator {
             if (!windows1252 && Chance(0.05)) {
                 text += unicodeOnly[Pick(0, 2)];
             } else {
-                const int k = Pick(0, 15);
+                // Control characters are rare in a bank's text; a file full
+                // of them is no text file and is refused.
+                int k = Pick(0, 15);
+                if ((k == 10 || k == 11) && !Chance(0.02)) {
+                    k = 0;
+                }
                 text += k == 11 ? std::string("\0", 1) : std::string(common[k]);
             }
         }
@@ -285,6 +381,8 @@ class Generator {
     }
 
     std::mt19937 random_;
+    int ambiguousMonth_ = 0;
+    int ambiguousDay_ = 0;
 };
 
 std::size_t Characters(const std::string& text) {
@@ -304,11 +402,21 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
     // The Windows build's byte comparison converts the same files.
     const char* keep = std::getenv("QIFIMPORT_PROPERTY_FILES");
     int succeeded = 0;
+    int severalAccounts = 0, investments = 0, readMonthFirst = 0;
     for (unsigned seed = 1; seed <= 400; ++seed) {
         Generator generator(seed);
         Expected expected;
         bool windows1252 = false;
         const auto lines = generator.File(expected, windows1252);
+        // A file without a header and without a dated record is no QIF file.
+        const bool anyHeader = std::any_of(lines.begin(), lines.end(),
+                                           [](const std::string& l) { return l[0] == '!'; });
+        const bool anyDate = std::any_of(expected.accounts.begin(), expected.accounts.end(),
+                                         [](const ExpectedAccount& a) { return a.dated; });
+        const bool anyRecord = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return !l.empty() && l != "^";
+        });
+        expected.fails = expected.fails || (!anyHeader && !anyDate && anyRecord);
         WriteFile(dir / "in.qif", generator.Join(lines, windows1252));
         if (keep != nullptr) {
             std::filesystem::copy_file(
@@ -318,14 +426,55 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
         }
         const bool credit = seed % 2 == 0;
         CAcctInfo account{"A", credit ? "CREDIT" : "CHECKING", "AUD", "1", "2", "3"};
+        // A file of several accounts is not converted until one is chosen.
+        const auto held = expected.WithTransactions();
+        const ExpectedAccount* chosen = held.empty() ? &expected.accounts[0] : held[0];
+        const bool fromFile = seed % 3 == 0;
         CQIFFile reader;
+        reader.SetDateOrder(fromFile ? DateOrderSetting::FromFile : DateOrderSetting::DayFirst);
         ASSERT_TRUE(reader.OpenFile(dir / "in.qif"));
         const std::string before = ReadFile(dir / "out.tsw");
-        const bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
+        bool ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
+        if (!expected.fails && held.size() > 1) {
+            ASSERT_EQ(reader.Report().status, ConversionStatus::SeveralAccounts) << "seed " << seed;
+            ASSERT_EQ(reader.Report().accounts.size(), held.size()) << "seed " << seed;
+            EXPECT_EQ(ReadFile(dir / "out.tsw"), before) << "seed " << seed;
+            const auto& pick = reader.Report().accounts[seed % held.size()];
+            chosen = held[seed % held.size()];
+            ASSERT_EQ(pick.name, chosen->name) << "seed " << seed;
+            ASSERT_EQ(pick.transactions, chosen->dates.size()) << "seed " << seed;
+            reader.SetQifAccount(pick.id);
+            ++severalAccounts;
+            ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
+        }
         ASSERT_EQ(ok, !expected.fails) << "seed " << seed << ": " << reader.Report().failureReason;
         if (!ok) {
             EXPECT_EQ(ReadFile(dir / "out.tsw"), before) << "seed " << seed;
             continue;
+        }
+        EXPECT_EQ(reader.Report().investmentRecords, expected.investments) << "seed " << seed;
+        investments += expected.investments > 0 ? 1 : 0;
+        readMonthFirst += reader.Report().dateOrder == DateOrder::MonthFirst ? 1 : 0;
+        // Dates that read both ways are read month first only from the
+        // file, and only when day first they would not come in order.
+        std::vector<std::string> dates = chosen->dates;
+        std::string start = chosen->start, end = chosen->end;
+        if (expected.ambiguous) {
+            const auto swap = [](const std::string& d) {
+                return d.substr(0, 4) + d.substr(6, 2) + d.substr(4, 2);
+            };
+            std::vector<std::string> dayFirst;
+            std::transform(dates.begin(), dates.end(), std::back_inserter(dayFirst), swap);
+            const bool dayFirstInOrder = std::is_sorted(dayFirst.begin(), dayFirst.end()) ||
+                                         std::is_sorted(dayFirst.rbegin(), dayFirst.rend());
+            if (!fromFile || dayFirstInOrder) {
+                dates = dayFirst;
+                std::vector<std::string> all;
+                std::transform(chosen->allDates.begin(), chosen->allDates.end(),
+                               std::back_inserter(all), swap);
+                start = all.empty() ? "" : *std::min_element(all.begin(), all.end());
+                end = all.empty() ? "" : *std::max_element(all.begin(), all.end());
+            }
         }
         ++succeeded;
         const std::string file = ReadFile(dir / "out.tsw");
@@ -338,30 +487,33 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
         const std::string list = std::string(credit ? "/OFX/CREDITCARDMSGSRSV1/CCSTMTTRNRS/CCSTMTRS"
                                                     : "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS") +
                                  "/BANKTRANLIST";
-        ASSERT_EQ(body.NodeCount(list + "/STMTTRN"),
-                  static_cast<std::int32_t>(expected.dates.size()))
+        ASSERT_EQ(body.NodeCount(list + "/STMTTRN"), static_cast<std::int32_t>(dates.size()))
             << "seed " << seed;
-        EXPECT_EQ(body.ReadNode(list + "/DTSTART"), expected.start) << "seed " << seed;
-        EXPECT_EQ(body.ReadNode(list + "/DTEND"), expected.end) << "seed " << seed;
+        EXPECT_EQ(body.ReadNode(list + "/DTSTART"), start) << "seed " << seed;
+        EXPECT_EQ(body.ReadNode(list + "/DTEND"), end) << "seed " << seed;
         std::set<std::string> fitids;
-        for (std::size_t i = 0; i < expected.dates.size(); ++i) {
+        for (std::size_t i = 0; i < dates.size(); ++i) {
             const std::string item = list + "/STMTTRN[" + std::to_string(i) + "]";
             const std::string fitid = body.ReadNode(item + "/FITID").value_or("");
             EXPECT_EQ(fitid.size(), 32U) << "seed " << seed;
             EXPECT_TRUE(fitids.insert(fitid).second) << "seed " << seed << ": " << fitid;
-            EXPECT_EQ(body.ReadNode(item + "/DTPOSTED"), expected.dates[i]) << "seed " << seed;
-            EXPECT_EQ(body.ReadNode(item + "/TRNAMT"), expected.amounts[i]) << "seed " << seed;
+            EXPECT_EQ(body.ReadNode(item + "/DTPOSTED"), dates[i]) << "seed " << seed;
+            EXPECT_EQ(body.ReadNode(item + "/TRNAMT"), chosen->amounts[i]) << "seed " << seed;
             const std::string name = body.ReadNode(item + "/NAME").value_or("(none)");
             EXPECT_LE(Characters(name), 32U) << "seed " << seed;
-            const std::string& payee = expected.payees[i];
+            const std::string& payee = chosen->payees[i];
             // A payee of blanks gives way to the memo or the fallback.
             if (payee.find_first_not_of(" \t") != std::string::npos && IsPlainAscii(payee)) {
                 EXPECT_EQ(name, payee.substr(0, 32)) << "seed " << seed;
             }
         }
     }
-    // The generator makes most files convertible.
+    // The generator makes most files convertible, and every kind of file
+    // often enough.
     EXPECT_GT(succeeded, 200);
+    EXPECT_GT(severalAccounts, 10);
+    EXPECT_GT(investments, 10);
+    EXPECT_GT(readMonthFirst, 5);
 }
 
 }  // namespace

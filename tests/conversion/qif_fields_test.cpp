@@ -22,6 +22,12 @@ const DateCase kDates[] = {
     {"31/12/69", "20691231", std::nullopt},
     {"1/1/00", "20000101", "20000101"},
     {"15/03/2008\t", "20080315", std::nullopt},
+    // The blanks exporters write count around a date as around an amount.
+    {"15/03/2008\xC2\xA0", "20080315", std::nullopt},
+    {"\xE2\x80\x89"
+     "5/3/08",
+     "20080305", "20080503"},
+    {"5/3/08\xE2\x80\xAF", "20080305", "20080503"},
     {" 5/ 3'08", "20080305", "20080503"},
     {"1/ 1' 0", "20000101", "20000101"},
     {"1/ 1'01", "20010101", "20010101"},
@@ -105,6 +111,17 @@ TEST(QifAmount, CleansSeparatorsAndCurrencySigns) {
         {"--5", std::nullopt},
         {"1e5", std::nullopt},
         {"USD 5", std::nullopt},
+        // Both kinds of separator, alternating: no reading holds.
+        {"1,2.3,4", std::nullopt},
+        {"1.2,3.4", std::nullopt},
+        {"1.234,56,7", std::nullopt},
+        // Fifteen significant digits are what a double keeps; leading
+        // zeros are not significant.
+        {"123456789012345", "123456789012345"},
+        {"-1234567890123.45", "-1234567890123.45"},
+        {"000000000000000001.5", "000000000000000001.5"},
+        {"1234567890123456", std::nullopt},
+        {"12345678901234.56", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CleanQifAmount(c.text), c.cleaned) << "'" << c.text << "'";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct Conversion {
     std::vector<CQIFTx> written;
     bool createResult = true;
     DateOrderSetting order = DateOrderSetting::DayFirst;
+    std::optional<std::size_t> qifAccount;
+    bool requireTransactions = false;
     ConversionReport report;
 
     // Converts `qif` with a recording writer; true when the conversion succeeded.
@@ -81,6 +84,8 @@ struct Conversion {
             return writer;
         });
         reader.SetDateOrder(order);
+        reader.SetQifAccount(qifAccount);
+        reader.SetRequireTransactions(requireTransactions);
         EXPECT_TRUE(reader.OpenFile(dir / "in.qif"));
         CAcctInfo account;
         account.AcctNum = "123";
@@ -88,9 +93,13 @@ struct Conversion {
         report = reader.Report();
         return ok;
     }
+    // The transactions of the last statement written.
     std::vector<std::string> Transactions() const {
         std::vector<std::string> out;
         for (const auto& c : calls) {
+            if (c.rfind("CreateFile", 0) == 0) {
+                out.clear();
+            }
             if (c.rfind("WriteOFXTrans", 0) == 0) {
                 out.push_back(c.substr(14));
             }
@@ -207,8 +216,7 @@ TEST(QifFile, EmptyFileGivesAnEmptyStatement) {
 }
 
 TEST(QifFile, SectionsDecideWhatIsATransaction) {
-    Conversion run;
-    ASSERT_TRUE(run.Convert(Lines({
+    const std::string qif = Lines({
         "D1/1/2008",
         "T1",
         "^",  // before any header: a transaction
@@ -264,14 +272,255 @@ TEST(QifFile, SectionsDecideWhatIsATransaction) {
         "!Type:Prices",
         "\"ACME\",1.5,\" 1/ 1'08\"",
         "^",
-    })));
-    std::vector<std::string> dates;
-    for (const auto& t : run.Transactions()) {
-        dates.push_back(t.substr(5, 8));
+    });
+    // Transactions belong to the account named last before them; the
+    // investment record is none of them. The file holds three accounts'
+    // transactions, so none is converted until one is chosen.
+    Conversion run;
+    EXPECT_FALSE(run.Convert(qif));
+    ASSERT_EQ(run.report.status, ConversionStatus::SeveralAccounts);
+    EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0);
+    EXPECT_EQ(run.report.investmentRecords, 1U);
+    const struct {
+        const char* name;
+        std::vector<std::string> dates;
+    } accounts[] = {
+        {"", {"20080101", "20080102"}},
+        {"Checking", {"20080103"}},
+        {"C", {"20080104", "20080105"}},
+    };
+    ASSERT_EQ(run.report.accounts.size(), std::size(accounts));
+    for (std::size_t i = 0; i < std::size(accounts); ++i) {
+        EXPECT_EQ(run.report.accounts[i].name, accounts[i].name);
+        EXPECT_EQ(run.report.accounts[i].transactions, accounts[i].dates.size());
+        Conversion chosen;
+        chosen.qifAccount = run.report.accounts[i].id;
+        ASSERT_TRUE(chosen.Convert(qif)) << i;
+        std::vector<std::string> dates;
+        for (const auto& t : chosen.Transactions()) {
+            dates.push_back(t.substr(5, 8));
+        }
+        EXPECT_EQ(dates, accounts[i].dates) << i;
+        EXPECT_EQ(chosen.report.startDate, accounts[i].dates.front()) << i;
+        EXPECT_EQ(chosen.report.endDate, accounts[i].dates.back()) << i;
     }
-    EXPECT_EQ(dates, (std::vector<std::string>{"20080101", "20080102", "20080103", "20080104",
-                                               "20080105", "20080106"}));
-    EXPECT_EQ(run.report.startDate, "20080101");
+}
+
+// Files that must not turn into a plausible statement, and the small
+// points of reading real files, each with what the conversion gives.
+TEST(QifFile, WholeFileOutcomes) {
+    const std::string bank = Lines({"!Type:Bank", "D1/6/2024", "T-5.00", "PShop", "^"});
+    std::string utf16;
+    for (const char c : bank) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    struct Case {
+        const char* what;
+        std::string qif;
+        DateOrderSetting order;
+        ConversionStatus status;
+        std::vector<std::string> dates;  // of the transactions written
+        std::string says;                // part of the failure's reason
+    };
+    using S = ConversionStatus;
+    const auto dayFirst = DateOrderSetting::DayFirst;
+    const auto fromFile = DateOrderSetting::FromFile;
+    const auto ask = DateOrderSetting::Ask;
+    const Case cases[] = {
+        // Not QIF at all.
+        {"web page",
+         "<!DOCTYPE html>\n<html><body>Session expired</body></html>\n",
+         dayFirst,
+         S::NotQif,
+         {},
+         "web page"},
+        {"web page after blanks", "\r\n  <HTML>\r\n", dayFirst, S::NotQif, {}, "web page"},
+        {"XML", "<?xml version=\"1.0\"?><OFX/>", dayFirst, S::NotQif, {}, "markup"},
+        {"NUL bytes", std::string(1 << 20, '\0'), dayFirst, S::NotQif, {}, "NUL bytes"},
+        {"UTF-16 without mark", utf16, dayFirst, S::NotQif, {}, "UTF-16"},
+        {"binary",
+         std::string("\x01\x02\x03\x04\x05\x06\x07\x08PK\x03\x04", 12) + bank,
+         dayFirst,
+         S::NotQif,
+         {},
+         "control characters"},
+        {"plain text",
+         "Hello,\r\nyour statement is attached.\r\n",
+         dayFirst,
+         S::NotQif,
+         {},
+         "no QIF header or transaction"},
+        // Still converted: nothing in it, or only headers and lists.
+        {"empty", "", dayFirst, S::Converted, {}, ""},
+        {"only a list", Lines({"!Type:Cat", "NFood", "^"}), dayFirst, S::Converted, {}, ""},
+        {"a stray NUL",
+         Lines({"!Type:Bank", "D1/6/2024", "T1", "PA"}) + std::string(1, '\0'),
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        // Investments are no bank transactions.
+        {"investments beside a bank",
+         Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "YACME", "T500.00", "^", "D2/6/2024", "NSellX",
+                "T250.00", "^", "D3/6/2024", "NReinvDiv", "T12.00", "^"}) +
+             bank,
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        {"investment account's records",
+         Lines({"!Account", "NBroker", "TInvst", "^", "!Type:Bank", "D1/6/2024", "T500", "^"}),
+         dayFirst,
+         S::NoTransactions,
+         {},
+         ""},
+        {"only investments",
+         Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^"}),
+         dayFirst,
+         S::NoTransactions,
+         {},
+         ""},
+        // Dates that read both ways.
+        {"US dates in order, asked",
+         Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^", "D3/4/2024", "T3",
+                "^"}),
+         ask,
+         S::DateOrderQuestion,
+         {},
+         ""},
+        {"US dates in order, from the file",
+         Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^", "D3/4/2024", "T3",
+                "^"}),
+         fromFile,
+         S::Converted,
+         {"20240105", "20240203", "20240304"},
+         ""},
+        {"US dates in order, day first asked for",
+         Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^"}),
+         dayFirst,
+         S::Converted,
+         {"20240501", "20240302"},
+         ""},
+        {"both readings in order",
+         Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/6/2024", "T2", "^"}),
+         fromFile,
+         S::Converted,
+         {"20240501", "20240602"},
+         ""},
+        {"an option decides",
+         Lines({"!Option:DMY", "!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^",
+                "D3/4/2024", "T3", "^"}),
+         ask,
+         S::Converted,
+         {"20240501", "20240302", "20240403"},
+         ""},
+        {"fails day first, asked",
+         Lines({"!Type:Bank", "D12/31/2024", "T1", "^"}),
+         ask,
+         S::DateOrderQuestion,
+         {},
+         ""},
+        // Two downloads joined: the second one's byte order mark stays
+        // before its header.
+        {"byte order mark before a header",
+         Lines({"!Type:Cat", "NFood", "^", "\xEF\xBB\xBF!Type:Bank", "D1/6/2024", "T1", "^"}),
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        // After an account record, a dated record with an amount line is a
+        // transaction: an amount that cannot be read fails it.
+        {"bad amount after an account record",
+         Lines({"!Account", "NCheque", "TBank", "^", "D1/6/2024", "T12.00CX", "^"}),
+         dayFirst,
+         S::NotQif,
+         {},
+         "'T12.00CX' is not an amount"},
+        {"transaction after an account record",
+         Lines({"!Account", "NCheque", "TBank", "^", "D1/6/2024", "U-3.00", "^"}),
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        {"alternating separators",
+         Lines({"!Type:Bank", "D1/6/2024", "T1,2.3,4", "^"}),
+         dayFirst,
+         S::NotQif,
+         {},
+         "is not an amount"},
+        {"a run of digits",
+         Lines({"!Type:Bank", "D1/6/2024"}) + "T" + std::string(100000, '9'),
+         dayFirst,
+         S::NotQif,
+         {},
+         "is not an amount"},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        run.order = c.order;
+        const bool ok = run.Convert(c.qif);
+        EXPECT_EQ(ok, c.status == S::Converted) << c.what;
+        EXPECT_EQ(run.report.status, c.status) << c.what << ": " << run.report.failureReason;
+        std::vector<std::string> dates;
+        for (const auto& t : run.Transactions()) {
+            dates.push_back(t.substr(5, 8));
+        }
+        if (ok) {
+            EXPECT_EQ(dates, c.dates) << c.what;
+        } else {
+            EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0) << c.what;
+        }
+        EXPECT_NE(run.report.failureReason.find(c.says), std::string::npos)
+            << c.what << ": " << run.report.failureReason;
+    }
+}
+
+// Blank lines and the DOS end-of-file mark are no records.
+TEST(QifFile, BlankLinesAreNoRecords) {
+    Conversion run;
+    ASSERT_TRUE(run.Convert(
+        Lines({"!Type:Bank", "", "   ", "D1/6/2024", "T1", "^", "", "\xC2\xA0", "^", "\x1A"})));
+    EXPECT_EQ(run.Transactions().size(), 1U);
+    EXPECT_EQ(run.report.recordsWithoutDateOrAmount, 0U);
+}
+
+// The question about the order of the dates shows the first two dates.
+TEST(QifFile, DateQuestionNamesTheFirstDates) {
+    Conversion run;
+    run.order = DateOrderSetting::Ask;
+    EXPECT_FALSE(run.Convert(Lines(
+        {"!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^", "D3/4/2024", "T3", "^"})));
+    EXPECT_EQ(run.report.dateQuestion, DateQuestion::InOrderOnlyMonthFirst);
+    ASSERT_EQ(run.report.firstDates.size(), 2U);
+    EXPECT_EQ(run.report.firstDates[0].line, 2U);
+    EXPECT_EQ(run.report.firstDates[0].text, "1/5/2024");
+    EXPECT_EQ(run.report.firstDates[1].text, "2/3/2024");
+}
+
+// A conversion that must find transactions says what the file held instead.
+TEST(QifFile, NothingToImportSaysWhatTheFileHeld) {
+    const struct {
+        std::string qif;
+        const char* contents;
+    } cases[] = {
+        {Lines({"!Account", "NCheque", "TBank", "^", "NSavings", "TBank", "^"}),
+         "only an account list"},
+        {Lines({"!Account", "NCheque", "TBank", "^"}), "only an account's description"},
+        {Lines({"!Type:Cat", "NFood", "^", "NRent", "^"}), "only categories"},
+        {Lines({"!Type:Cat", "NFood", "^", "!Type:Class", "NHome", "^"}),
+         "only lists such as categories"},
+        {Lines({"!Type:Bank", "D1/6/2024", "^"}), "only records without a date or an amount"},
+        {"", "nothing"},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        run.requireTransactions = true;
+        EXPECT_FALSE(run.Convert(c.qif)) << c.contents;
+        EXPECT_EQ(run.report.status, ConversionStatus::NoTransactions) << c.contents;
+        EXPECT_EQ(run.report.contents, c.contents);
+        EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0) << c.contents;
+    }
 }
 
 TEST(QifFile, MonthFirstOption) {
@@ -622,7 +871,9 @@ TEST(QifFileReal, BadInputFailsCleanlyOrConverts) {
     }
     EXPECT_TRUE(run.Convert(carets, run.tsw));
 
-    EXPECT_TRUE(run.Convert("P" + std::string(50 * 1000 * 1000, 'x'), run.tsw));
+    // Without a header or a date it is no QIF file; with them, the long
+    // payee converts.
+    EXPECT_FALSE(run.Convert("P" + std::string(50 * 1000 * 1000, 'x'), run.tsw));
     EXPECT_TRUE(
         run.Convert("D1/1/2008\nT1\nP" + std::string(50 * 1000 * 1000, 'y') + "\n^\n", run.tsw));
 }
