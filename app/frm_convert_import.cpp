@@ -197,17 +197,17 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
 }
 
 void frmConvertImport::Form_Load() {
-    const auto list = ReadAccountNames(services_.accountListFile);
-    for (const auto& name : list.names) {
+    const auto list = ReadAccountList(services_.accountListFile);
+    for (const auto& name : list.Names()) {
         Combo1->addItem(QString::fromStdString(name));
     }
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(QString());
     const QString path =
         QDir::toNativeSeparators(QString::fromStdString(utf8::FromPath(services_.accountListFile)));
-    if (list.complete) {
+    if (list.status == AccountList::Status::Read && list.malformedLines.empty()) {
         sOLAccntListFile = path;
-    } else if (!list.ignoredReason.empty()) {
+    } else if (list.status == AccountList::Status::Ignored) {
         // The list lies in a folder every user may write to; one that is not
         // the user's own could name somebody else's accounts.
         Notice(QStringLiteral("The list of Tallystone accounts in %1 was ignored because %2. "

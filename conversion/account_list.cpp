@@ -1,6 +1,5 @@
 #include "conversion/account_list.h"
 
-#include <iterator>
 #include <string_view>
 
 #include "common/app_folder.h"
@@ -14,44 +13,26 @@ namespace {
 // A list of accounts runs to a few kilobytes; anything near this is not one.
 constexpr std::uint64_t kAccountListLimit = 16U << 20U;
 
-// The non-empty lines of the list as UTF-8, read like any text file (see
-// TextLines). The list lies in a folder every user may write to, so only the
-// user's own file is read; `ignoredReason` says why another was not.
-bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines,
-               std::string* ignoredReason) {
-    const OwnFileRead read = ReadOwnFile(file, kAccountListLimit);
-    if (read.status != OwnFileRead::Status::Read) {
-        if (ignoredReason != nullptr) {
-            *ignoredReason = read.reason;
-        }
-        return false;
-    }
-    TextLines text(read.bytes);
-    std::string_view line;
-    while (text.Next(line)) {
-        if (!line.empty()) {
-            lines.emplace_back(line);
-        }
-    }
-    return true;
-}
+constexpr std::size_t kColumns = 6;
+std::string CAcctInfo::*const kFields[kColumns] = {&CAcctInfo::AcctName,  &CAcctInfo::AcctType,
+                                                   &CAcctInfo::CurDef,    &CAcctInfo::AcctNum,
+                                                   &CAcctInfo::BranchNum, &CAcctInfo::BID};
 
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
+std::vector<std::string_view> SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
     for (;;) {
-        const auto comma = line.find(',', pos);
-        fields.push_back(line.substr(pos, comma == std::string::npos ? comma : comma - pos));
-        if (comma == std::string::npos) {
+        const auto comma = line.find(',');
+        fields.push_back(line.substr(0, comma));
+        if (comma == std::string_view::npos) {
             return fields;
         }
-        pos = comma + 1;
+        line.remove_prefix(comma + 1);
     }
 }
 
-std::string TrimSpaces(const std::string& s) {
+std::string_view TrimSpaces(std::string_view s) {
     const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) {
+    if (first == std::string_view::npos) {
         return {};
     }
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
@@ -63,48 +44,94 @@ std::filesystem::path DefaultAccountListPath() {
     return AccountListFolder() / "olacclst.dat";
 }
 
-AccountNames ReadAccountNames(const std::filesystem::path& listFile) {
-    AccountNames result;
-    std::vector<std::string> lines;
-    if (!ReadLines(listFile, lines, &result.ignoredReason)) {
-        return result;
+std::vector<std::string> AccountList::Names() const {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& e : entries) {
+        names.push_back(e.account.AcctName);
     }
-    for (const auto& line : lines) {
-        const auto comma = line.find(',');
-        if (comma == std::string::npos) {
-            return result;
+    return names;
+}
+
+const CAcctInfo* AccountList::Find(const std::string& name) const {
+    for (const std::string_view wanted : {std::string_view(name), TrimSpaces(name)}) {
+        const CAcctInfo* found = nullptr;
+        for (const auto& e : entries) {
+            if (e.account.AcctName == wanted) {
+                found = &e.account;
+            }
         }
-        result.names.push_back(line.substr(0, comma));
+        if (found != nullptr) {
+            return found;
+        }
     }
-    result.complete = true;
-    return result;
+    return nullptr;
+}
+
+AccountList ReadAccountList(const std::filesystem::path& listFile) {
+    AccountList list;
+    // The list lies in a folder every user may write to, so only the user's
+    // own file is read.
+    const OwnFileRead read = ReadOwnFile(listFile, kAccountListLimit);
+    switch (read.status) {
+        case OwnFileRead::Status::Read:
+            break;
+        case OwnFileRead::Status::Missing:
+            return list;
+        case OwnFileRead::Status::Refused:
+        case OwnFileRead::Status::TooLarge:
+        case OwnFileRead::Status::Failed:
+            list.status = AccountList::Status::Ignored;
+            list.ignoredReason = read.reason;
+            list.owner = read.owner;
+            list.ownedByUser =
+                read.status != OwnFileRead::Status::Refused || read.owner == CurrentUserId();
+            return list;
+    }
+    list.status = AccountList::Status::Read;
+    TextLines text(read.bytes);
+    std::string_view line;
+    while (text.Next(line)) {
+        if (line.empty()) {
+            continue;
+        }
+        const auto fields = SplitFields(line);
+        if (fields.size() < kColumns) {
+            list.malformedLines.push_back(text.number());
+            continue;
+        }
+        AccountEntry entry;
+        entry.line = text.number();
+        for (std::size_t i = 0; i < kColumns; ++i) {
+            entry.account.*kFields[i] = std::string(fields[i]);
+        }
+        list.entries.push_back(std::move(entry));
+    }
+    return list;
 }
 
 bool ReadAcctInfo(const std::filesystem::path& listFile, const std::string& name,
                   CAcctInfo& account, std::string* ignoredReason) {
-    std::vector<std::string> lines;
-    if (!ReadLines(listFile, lines, ignoredReason)) {
-        return false;
+    const AccountList list = ReadAccountList(listFile);
+    if (ignoredReason != nullptr) {
+        *ignoredReason = list.ignoredReason;
     }
-    const std::string wanted = TrimSpaces(name);
-    std::string CAcctInfo::*const columns[] = {&CAcctInfo::AcctName,  &CAcctInfo::AcctType,
-                                               &CAcctInfo::CurDef,    &CAcctInfo::AcctNum,
-                                               &CAcctInfo::BranchNum, &CAcctInfo::BID};
-    bool found = false;
-    for (const auto& line : lines) {
-        const auto fields = SplitFields(line);
-        if (fields[0] != wanted) {
-            continue;
-        }
-        found = true;
-        for (std::size_t i = 0; i < std::size(columns); ++i) {
-            if (i >= fields.size()) {
-                return found;  // a short line ends the reading
-            }
-            account.*columns[i] = fields[i];
-        }
+    if (const CAcctInfo* found = list.Find(name)) {
+        account = *found;
+        return true;
     }
-    return found;
+    return false;
+}
+
+std::string AccountListText(const std::vector<CAcctInfo>& accounts) {
+    std::string text;
+    for (const auto& a : accounts) {
+        for (std::size_t i = 0; i < kColumns; ++i) {
+            text += (i > 0 ? "," : "") + a.*kFields[i];
+        }
+        text += "\r\n";
+    }
+    return text;
 }
 
 }  // namespace qifimport

@@ -8,13 +8,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qifimport;
     const auto file = fuzz::WriteInput("olacclst.dat", data, size);
-    const AccountNames names = ReadAccountNames(file);
+    const AccountList list = ReadAccountList(file);
     std::size_t asked = 0;
-    for (const auto& name : names.names) {
+    for (const auto& name : list.Names()) {
         CAcctInfo account;
-        const bool found = ReadAcctInfo(file, name, account);
-        // A listed name without blanks around it is always found.
-        if (!found && !name.empty() && name.front() != ' ' && name.back() != ' ') {
+        // A listed name is always found.
+        if (!ReadAcctInfo(file, name, account) || account.AcctName != name) {
             std::abort();
         }
         if (++asked == 4) {

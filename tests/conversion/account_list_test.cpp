@@ -19,33 +19,49 @@ namespace {
 using testing::TempDir;
 using testing::WriteFile;
 
-TEST(AccountNames, ListsTheFirstColumnUntilALineWithoutComma) {
+TEST(AccountList, OffersTheWellFormedLinesAndNamesTheOthers) {
     struct Case {
         std::string file;
         std::vector<std::string> names;
-        bool complete;
+        std::vector<std::size_t> malformed;
     };
     const Case cases[] = {
         {"Cheque Account,CHECKING,AUD,1,2,3\r\nVisa,CREDIT,AUD,4,,5\r\n",
          {"Cheque Account", "Visa"},
-         true},
-        {",CHECKING,AUD,1,2,3\r\n\r\n Padded ,X\r\nPadded,Y\r\nPadded,Z",
+         {}},
+        {",CHECKING,AUD,1,2,3\r\n\r\n Padded ,X,A,1,2,3\r\nPadded,Y,A,1,2,3\r\nPadded,Z,A,1,2,3",
          {"", " Padded ", "Padded", "Padded"},
-         true},
-        {"A,1\rB,2\nC,3", {"A", "B", "C"}, true},
-        {"A,1\r\nno comma here\r\nB,2\r\n", {"A"}, false},
-        {"", {}, true},
-        {"Caf\xE9,X\r\n", {"Caf\xC3\xA9"}, true},
+         {}},
+        {"A,1,2,3,4,5\rB,1,2,3,4,5\nC,1,2,3,4,5", {"A", "B", "C"}, {}},
+        // A line without all six columns names no account that could be
+        // converted for; the lines after it are read all the same.
+        {"A,1,2,3,4,5\r\nno comma here\r\nB,1,2,3,4,5\r\nShort,1,2,3,4\r\n", {"A", "B"}, {2, 4}},
+        {"", {}, {}},
+        {"Caf\xE9,X,A,1,2,3\r\n", {"Caf\xC3\xA9"}, {}},
     };
     for (const auto& c : cases) {
         TempDir dir;
         WriteFile(dir / "olacclst.dat", c.file);
-        const auto read = ReadAccountNames(dir / "olacclst.dat");
-        EXPECT_EQ(read.names, c.names) << c.file;
-        EXPECT_EQ(read.complete, c.complete) << c.file;
+        const auto read = ReadAccountList(dir / "olacclst.dat");
+        EXPECT_EQ(read.status, AccountList::Status::Read) << c.file;
+        EXPECT_EQ(read.Names(), c.names) << c.file;
+        EXPECT_EQ(read.malformedLines, c.malformed) << c.file;
     }
     TempDir dir;
-    EXPECT_FALSE(ReadAccountNames(dir / "missing.dat").complete);
+    EXPECT_EQ(ReadAccountList(dir / "missing.dat").status, AccountList::Status::Missing);
+}
+
+TEST(AccountList, WrittenAsItIsRead) {
+    const std::vector<CAcctInfo> accounts = {{"Cheque", "CHECKING", "AUD", "1", "062", "B"},
+                                             {"Visa", "CREDIT", "AUD", "4111", "", "B"}};
+    EXPECT_EQ(AccountListText(accounts),
+              "Cheque,CHECKING,AUD,1,062,B\r\nVisa,CREDIT,AUD,4111,,B\r\n");
+    TempDir dir;
+    WriteFile(dir / "olacclst.dat", AccountListText(accounts));
+    const auto read = ReadAccountList(dir / "olacclst.dat");
+    ASSERT_EQ(read.entries.size(), 2U);
+    EXPECT_EQ(read.entries[1].account.AcctNum, "4111");
+    EXPECT_EQ(read.entries[1].line, 2U);
 }
 
 #ifndef _WIN32
@@ -92,10 +108,10 @@ TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
         TempDir dir;
         const auto list = dir / "olacclst.dat";
         c.plant(list);
-        const auto names = ReadAccountNames(list);
-        EXPECT_TRUE(names.names.empty()) << c.what;
-        EXPECT_FALSE(names.complete) << c.what;
-        EXPECT_EQ(names.ignoredReason, c.reason) << c.what;
+        const auto read = ReadAccountList(list);
+        EXPECT_TRUE(read.entries.empty()) << c.what;
+        EXPECT_EQ(read.status, AccountList::Status::Ignored) << c.what;
+        EXPECT_EQ(read.ignoredReason, c.reason) << c.what;
         CAcctInfo account;
         std::string reason;
         EXPECT_FALSE(ReadAcctInfo(list, "Planted", account, &reason)) << c.what;
@@ -122,7 +138,7 @@ TEST(ReadAcctInfo, FillsTheRecordFromTheMatchingLine) {
         "Twice,SAVINGS,AUD,1,1,first\r\n"
         "Twice,SAVINGS,AUD,2,2,second\r\n"
         "Short,SAVINGS,AUD,5,6\r\n"
-        "Short,SAVINGS,AUD,7,8,never read\r\n";
+        "Short,SAVINGS,AUD,7,8,after a short line\r\n";
     struct Case {
         std::string name;
         bool found;
@@ -132,9 +148,9 @@ TEST(ReadAcctInfo, FillsTheRecordFromTheMatchingLine) {
         {"Cheque", true, {"Cheque", " CHECKING ", "AUD", "111", "062000", "B1"}},
         {"  Visa  ", true, {"Visa", "CREDIT", "AUD", "4111", "", "B2"}},
         {"visa", false, {"", "", "", "", "", ""}},
-        {" Spaced ", false, {"", "", "", "", "", ""}},
+        {" Spaced ", true, {" Spaced ", "SAVINGS", "AUD", "9", "9", "9"}},
         {"Twice", true, {"Twice", "SAVINGS", "AUD", "2", "2", "second"}},
-        {"Short", true, {"Short", "SAVINGS", "AUD", "5", "6", ""}},
+        {"Short", true, {"Short", "SAVINGS", "AUD", "7", "8", "after a short line"}},
         {"Nobody", false, {"", "", "", "", "", ""}},
         {"\tCheque", false, {"", "", "", "", "", ""}},
     };

@@ -572,7 +572,7 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
          {"Cheque Account", "", "Visa"},
          true},
         {"Cheque Account,CHECKING,AUD,1,2,3\r\nno comma\r\nVisa,CREDIT,AUD,4,,5\r\n",
-         {"Cheque Account"},
+         {"Cheque Account", "Visa"},
          false},
     };
     for (const auto& c : cases) {
