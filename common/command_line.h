@@ -10,4 +10,8 @@ namespace qifimport {
 /// spell, so there they are read from the wide command line instead.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
+/// Makes standard output take bytes as they are: Windows would otherwise
+/// turn every LF into CR LF.
+void BinaryStandardOutput();
+
 }  // namespace qifimport

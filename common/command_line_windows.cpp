@@ -4,6 +4,10 @@
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "common/command_line.h"
@@ -23,6 +27,10 @@ std::vector<std::string> Utf8Arguments(int, char**) {
     }
     LocalFree(wide);
     return args;
+}
+
+void BinaryStandardOutput() {
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 }  // namespace qifimport

@@ -2,6 +2,7 @@
 // choose the account.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -37,7 +38,16 @@ struct Cli {
                   "D30/6/2024\r\nPNo amount\r\n^\r\n");
         WriteFile(list, "Cheque,CHECKING,AUD,111,062000,B1\r\nVisa,CREDIT,AUD,4111,,B2\r\n");
     }
+    // Runs qif2tsw for the account number 111 unless the arguments name an
+    // account themselves.
     testing::CommandResult Run(std::vector<std::string> args) const {
+        if (std::find(args.begin(), args.end(), "--account") == args.end() &&
+            std::find(args.begin(), args.end(), "--acct-num") == args.end()) {
+            args.insert(args.begin(), {"--acct-num", "111"});
+        }
+        return RunCommand(QIF2TSW, args);
+    }
+    testing::CommandResult RunAsGiven(std::vector<std::string> args) const {
         return RunCommand(QIF2TSW, args);
     }
 };
@@ -47,7 +57,8 @@ TEST(Qif2tsw, WritesAndSummarises) {
     const auto r = cli.Run({"--account-list", cli.list, "--account", "Cheque", cli.in, cli.out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Wrote 2 transactions dated 20240601 to 20240630 to " + cli.out +
-                         "; 1 record skipped for lack of a date or an amount.\n");
+                         " (dates read day first); 1 record skipped for lack of a date or an "
+                         "amount.\n");
     const std::string tsw = ReadFile(cli.out);
     EXPECT_EQ(tsw.rfind("OFXHEADER: 100\r\n", 0), 0U);
     EXPECT_NE(tsw.find("<ACCTID>111</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE>"), std::string::npos);
@@ -117,7 +128,8 @@ TEST(Qif2tsw, DateOrderOfAMonthFirstFile) {
         const auto r = cli.Run({"--force", "--date-order", order, cli.in, cli.out});
         EXPECT_EQ(r.status, 0) << order << ": " << r.err;
         EXPECT_EQ(r.out, "Wrote 2 transactions dated 20101229 to 20110103 to " + cli.out +
-                             "; 0 records skipped for lack of a date or an amount.\n");
+                             " (dates read month first); 0 records skipped for lack of a date "
+                             "or an amount.\n");
     }
     EXPECT_EQ(cli.Run({"--date-order", "sideways", cli.in, cli.out}).status, 2);
     // A date that reads neither way gives no hint.
@@ -173,7 +185,7 @@ TEST(Qif2tsw, PathsThatCannotBeUsedGiveTheSystemsReason) {
          std::make_error_code(std::errc::filename_too_long).message()},
     };
     for (const auto& c : cases) {
-        const auto r = RunUnprivileged({c.input, c.output});
+        const auto r = RunUnprivileged({"--acct-num", "1", c.input, c.output});
         EXPECT_EQ(r.status, 1) << c.input << " -> " << c.output << ": " << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     }
@@ -198,8 +210,8 @@ TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
     const std::string old = "OFXHEADER: 100\r\nMARCH";
     WriteFile(cli.out, old);
     // sh counts ulimit -f in blocks of 512 bytes.
-    const auto limited = RunCommand(
-        "sh", {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", QIF2TSW, "--force", cli.in, cli.out});
+    const auto limited = RunCommand("sh", {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", QIF2TSW,
+                                           "--acct-num", "1", "--force", cli.in, cli.out});
     EXPECT_EQ(limited.status, 1) << limited.out;
     EXPECT_NE(limited.err.find(std::make_error_code(std::errc::file_too_large).message()),
               std::string::npos)
@@ -212,7 +224,7 @@ TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
     }
     const std::string out = (mount / "june.tsw").string();
     WriteFile(out, old);
-    const auto full = RunCommand(QIF2TSW, {"--force", cli.in, out});
+    const auto full = cli.Run({"--force", cli.in, out});
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find(std::make_error_code(std::errc::no_space_on_device).message()),
               std::string::npos)
@@ -240,25 +252,115 @@ TEST(Qif2tsw, UsageErrors) {
         std::string errContains;
     };
     WriteFile(cli.out, "keep me");
+    std::filesystem::create_directory(cli.dir / "folder.tsw");
+    const std::string folder = (cli.dir / "folder.tsw").string();
+    const std::string missing = (cli.dir / "missing.dat").string();
+    const std::string fresh = (cli.dir / "fresh.tsw").string();
     const Case cases[] = {
         {{}, "give one INPUT.qif and one OUTPUT.tsw"},
         {{cli.in}, "give one INPUT.qif"},
         {{"--bogus", cli.in, cli.out}, "unknown option --bogus"},
         {{cli.in, "--account"}, "--account needs a value"},
-        {{cli.in, cli.out}, "exists; use --force"},
-        {{"--account-list", cli.list, "--account", "Savings", cli.in, cli.out},
+        {{"--acct-num", "1", cli.in, cli.out}, "exists; use --force"},
+        {{"--account-list", cli.list, "--account", "Savings", cli.in, fresh},
          "no account named 'Savings' in " + cli.list + "; it lists:\n  Cheque\n  Visa"},
+        // A statement for no account helps nobody.
+        {{cli.in, fresh}, "name the account the statement is for"},
+        {{"--account-list", cli.list, cli.in, fresh}, "--account-list is read only for --account"},
+        {{"--acct-num", "1", cli.in, (cli.dir / "june.ofx").string()}, "does not end in .tsw"},
+        {{"--acct-num", "1", cli.in, (cli.dir / ".tsw").string()}, "does not end in .tsw"},
+        {{"--acct-num", "1", "--force", cli.in, folder}, "is a folder"},
+        {{"--account-list", missing, "--account", "Cheque", cli.in, fresh},
+         "there is no account list " + missing},
+        {{"--acct-num", "1", "--fitid", "random", cli.in, fresh},
+         "--fitid takes content or sequence"},
+        {{"--acct-num", "1", "--date-order", "sideways", cli.in, fresh}, "--date-order takes"},
     };
     for (const auto& c : cases) {
-        const auto r = cli.Run(c.args);
+        const auto r = cli.RunAsGiven(c.args);
         EXPECT_EQ(r.status, 2) << c.errContains;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
     }
     EXPECT_EQ(ReadFile(cli.out), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
     EXPECT_EQ(cli.Run({"--force", cli.in, cli.out}).status, 0);
-    EXPECT_EQ(cli.Run({"--help"}).status, 0);
-    EXPECT_EQ(cli.Run({"--version"}).out.rfind("qif2tsw ", 0), 0U);
+    EXPECT_EQ(cli.Run({"--force", cli.in, (cli.dir / "UPPER.TSW").string()}).status, 0);
+    EXPECT_EQ(cli.RunAsGiven({"--help"}).status, 0);
+    EXPECT_EQ(cli.RunAsGiven({"--version"}).out.rfind("qif2tsw ", 0), 0U);
 }
+
+// "-" writes the statement to standard output, byte for byte what a file gets.
+TEST(Qif2tsw, StandardOutput) {
+    Cli cli;
+    const auto toFile = cli.Run({"-q", "--fitid", "sequence", cli.in, cli.out});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const auto piped = cli.Run({"--fitid", "sequence", cli.in, "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, ReadFile(cli.out));
+    EXPECT_NE(piped.out.find("<FITID>1</FITID>"), std::string::npos);
+}
+
+// A file of several accounts converts only for the account chosen, and says
+// which it left out.
+TEST(Qif2tsw, SeveralAccountsOneStatement) {
+    Cli cli;
+    WriteFile(cli.in,
+              "!Account\r\nNCheque\r\nTBank\r\n^\r\n!Type:Bank\r\nD1/6/2024\r\nT-5.00\r\n^\r\n"
+              "!Account\r\nNCard\r\nTCCard\r\n^\r\n!Type:CCard\r\nD2/6/2024\r\nT-7.00\r\n^\r\n"
+              "D3/6/2024\r\nT-8.00\r\n^\r\n!Type:Invst\r\nD1/6/2024\r\nNBuyX\r\nT100\r\n^\r\n");
+    const auto none = cli.Run({cli.in, cli.out});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("several accounts:\n  Cheque: 1 transaction, 20240601 to 20240601\n"
+                            "  Card: 2 transactions, 20240602 to 20240603\n"
+                            "A statement is for one account: choose one with --qif-account NAME."),
+              std::string::npos)
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(cli.out));
+
+    const auto card = cli.Run({"--qif-account", "Card", cli.in, cli.out});
+    EXPECT_EQ(card.status, 0) << card.err;
+    EXPECT_EQ(card.out, "Wrote 2 transactions dated 20240602 to 20240603 to " + cli.out +
+                            " (dates read day first); 0 records skipped for lack of a date or an "
+                            "amount; 1 investment record skipped: a bank or card statement cannot "
+                            "hold them; the transactions of the file's other accounts were left "
+                            "out:\n  Cheque: 1 transaction, 20240601 to 20240601\n");
+    const std::string tsw = ReadFile(cli.out);
+    EXPECT_NE(tsw.find("<TRNAMT>-8.00</TRNAMT>"), std::string::npos);
+    EXPECT_EQ(tsw.find("<TRNAMT>-5.00</TRNAMT>"), std::string::npos);
+
+    const auto nobody = cli.Run({"--force", "--qif-account", "Savings", cli.in, cli.out});
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_NE(nobody.err.find("no transactions of an account named 'Savings'"), std::string::npos)
+        << nobody.err;
+}
+
+#ifndef _WIN32
+// Two runs without --force to one new name, at once: one writes the
+// statement, the other finds it there when it would put its own in place
+// and keeps it.
+TEST(Qif2tsw, RacingRunsNeverReplaceEachOther) {
+    Cli cli;
+    std::string qif = "!Type:Bank\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        qif += "D1/6/2024\r\nT-" + std::to_string(i) + ".00\r\nPA payee\r\n^\r\n";
+    }
+    WriteFile(cli.in, qif);
+    const std::string script =
+        "\"$0\" --acct-num 1 \"$1\" \"$2\" >\"$3/a.out\" 2>&1 & a=$!; "
+        "\"$0\" --acct-num 1 \"$1\" \"$2\" >\"$3/b.out\" 2>&1 & b=$!; "
+        "wait $a; echo $? >\"$3/a.status\"; wait $b; echo $? >\"$3/b.status\"";
+    const auto r =
+        RunCommand("sh", {"-c", script, QIF2TSW, cli.in, cli.out, cli.dir.path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string a = ReadFile(cli.dir / "a.status"), b = ReadFile(cli.dir / "b.status");
+    EXPECT_EQ((a == "0\n") + (b == "0\n"), 1) << a << b;
+    const std::string loser = ReadFile(cli.dir / (a == "0\n" ? "b.out" : "a.out"));
+    EXPECT_TRUE(loser.find("now exists") != std::string::npos ||
+                loser.find("exists; use --force") != std::string::npos)
+        << loser;
+    EXPECT_NE(ReadFile(cli.out).find("<TRNAMT>-39999.00</TRNAMT>"), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace qifimport

@@ -1,13 +1,14 @@
 // qif2tsw: converts a QIF file into a TSW statement file from the command
 // line, with the same reader and writer as the desktop program.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "common/command_line.h"
@@ -17,39 +18,12 @@
 #include "conversion/account_list.h"
 #include "conversion/qif_file.h"
 #include "statement/tsw_file.h"
+#include "tools/qif2tsw/messages.h"
 
 namespace {
 
 using namespace qifimport;
-
-constexpr const char* kUsage =
-    "Usage: qif2tsw [options] INPUT.qif OUTPUT.tsw\n"
-    "Converts a QIF file downloaded from a bank into a TSW statement file.\n"
-    "\n"
-    "  --account NAME        convert for this entry of the account list\n"
-    "  --account-list FILE   the account list to read (default: %s)\n"
-    "  --acct-type TYPE      account type (CREDIT for a credit card)\n"
-    "  --currency CODE       statement currency\n"
-    "  --acct-num NUMBER     account number\n"
-    "  --branch NUMBER       branch (bank) number\n"
-    "  --bid ID              bank identifier for the accounting product\n"
-    "                        (these five set the account's fields directly,\n"
-    "                        after an --account lookup, overriding it)\n"
-    "  --date-order ORDER    day-first (the default), month-first, or auto:\n"
-    "                        month first when the file fails day first and\n"
-    "                        converts completely month first (an\n"
-    "                        !Option:MDY or !Option:DMY line always counts)\n"
-    "  --fitid SCHEME        content (the default): each transaction's id is\n"
-    "                        made from its own fields, so it is the same in\n"
-    "                        every download and the accounting product skips\n"
-    "                        what it has already imported; sequence: 0, 1,\n"
-    "                        2, ... as earlier versions wrote them\n"
-    "  --force               replace an existing OUTPUT\n"
-    "  -q, --quiet           no summary line\n"
-    "  -h, --help            show this help\n"
-    "      --version         show the version\n"
-    "\n"
-    "Exit status: 0 written, 1 conversion failed, 2 usage error.\n";
+namespace fs = std::filesystem;
 
 // Messages have nobody to ask here; they go to stderr.
 class StderrMessages final : public Messages {
@@ -62,8 +36,9 @@ class StderrMessages final : public Messages {
 
 struct Options {
     std::optional<std::string> account;
-    std::filesystem::path accountList = DefaultAccountListPath();
+    std::optional<fs::path> accountList;
     std::optional<std::string> acctType, currency, acctNum, branch, bid;
+    std::optional<std::string> qifAccount;
     DateOrderSetting dateOrder = DateOrderSetting::DayFirst;
     FitidScheme fitids = FitidScheme::Content;
     bool force = false;
@@ -71,124 +46,167 @@ struct Options {
     std::vector<std::string> files;
 };
 
-int UsageError(const std::string& message) {
-    std::cerr << "qif2tsw: " << message << "\nTry 'qif2tsw --help'.\n";
-    return 2;
+// How a run ends before it converts: with this exit status.
+struct Exit {
+    int status;
+};
+
+Exit UsageError(const std::string& message) {
+    std::cerr << "qif2tsw: " << message << '\n' << cli::UsageHint() << '\n';
+    return {2};
 }
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+// The value after an option, or nothing when the arguments end.
+std::optional<std::string> Value(const std::vector<std::string>& args, std::size_t& i) {
+    if (++i >= args.size()) {
+        return std::nullopt;
+    }
+    return args[i];
 }
 
-// Turns a message for a window into lines for a terminal.
-std::string ForTerminal(std::string text) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r\n\r\n", "\n"},
-                                   std::pair<std::string, std::string>{"\r\n", "\n"}}) {
-        for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos)) {
-            text.replace(pos, from.size(), to);
-            pos += to.size();
+// Options that take a word from a short list.
+std::optional<Exit> Choice(std::string_view arg, const std::optional<std::string>& value,
+                           Options& options) {
+    if (arg == "--date-order") {
+        if (value == "day-first") {
+            options.dateOrder = DateOrderSetting::DayFirst;
+        } else if (value == "month-first") {
+            options.dateOrder = DateOrderSetting::MonthFirst;
+        } else if (value == "auto") {
+            options.dateOrder = DateOrderSetting::FromFile;
+        } else {
+            return UsageError(cli::DateOrderValues());
+        }
+    } else if (value == "content" || value == "sequence") {
+        options.fitids = *value == "content" ? FitidScheme::Content : FitidScheme::Sequence;
+    } else {
+        return UsageError(cli::FitidValues());
+    }
+    return std::nullopt;
+}
+
+// One option and its value; an exit for --help, --version and usage errors.
+std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i, Options& options) {
+    const std::string arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+        std::cout << cli::Usage(utf8::FromPath(DefaultAccountListPath()));
+        return Exit{0};
+    }
+    if (arg == "--version") {
+        std::cout << "qif2tsw " << QIFIMPORT_VERSION << '\n';
+        return Exit{0};
+    }
+    if (arg == "--force" || arg == "-q" || arg == "--quiet") {
+        (arg == "--force" ? options.force : options.quiet) = true;
+        return std::nullopt;
+    }
+    const std::pair<const char*, std::optional<std::string>*> fields[] = {
+        {"--account", &options.account},        {"--acct-type", &options.acctType},
+        {"--currency", &options.currency},      {"--acct-num", &options.acctNum},
+        {"--branch", &options.branch},          {"--bid", &options.bid},
+        {"--qif-account", &options.qifAccount},
+    };
+    std::optional<std::string>* field = nullptr;
+    for (const auto& [name, target] : fields) {
+        if (arg == name) {
+            field = target;
         }
     }
-    return text;
+    if (field == nullptr && arg != "--date-order" && arg != "--fitid" && arg != "--account-list") {
+        return UsageError(cli::UnknownOption(arg));
+    }
+    const std::optional<std::string> value = Value(args, i);
+    if (!value) {
+        return UsageError(cli::NeedsValue(arg));
+    }
+    if (arg == "--date-order" || arg == "--fitid") {
+        return Choice(arg, value, options);
+    }
+    if (arg == "--account-list") {
+        options.accountList = utf8::ToPath(*value);
+    } else {
+        *field = value;
+    }
+    return std::nullopt;
 }
 
-int Run(const std::vector<std::string>& args) {
-    const std::size_t count = args.size();
+std::variant<Options, Exit> ParseOptions(const std::vector<std::string>& args) {
     Options options;
-    const std::pair<const char*, std::optional<std::string>*> fields[] = {
-        {"--account", &options.account},   {"--acct-type", &options.acctType},
-        {"--currency", &options.currency}, {"--acct-num", &options.acctNum},
-        {"--branch", &options.branch},     {"--bid", &options.bid},
-    };
     bool onlyFiles = false;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
             options.files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
+        } else if (arg == "--") {
             onlyFiles = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::printf(kUsage, utf8::FromPath(DefaultAccountListPath()).c_str());
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("qif2tsw %s\n", QIFIMPORT_VERSION);
-            return 0;
-        } else if (arg == "--force") {
-            options.force = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--date-order") {
-            const std::string_view value =
-                ++i < count ? std::string_view(args[i]) : std::string_view();
-            if (value == "day-first") {
-                options.dateOrder = DateOrderSetting::DayFirst;
-            } else if (value == "month-first") {
-                options.dateOrder = DateOrderSetting::MonthFirst;
-            } else if (value == "auto") {
-                options.dateOrder = DateOrderSetting::FromFile;
-            } else {
-                return UsageError("--date-order takes day-first, month-first or auto");
-            }
-        } else if (arg == "--fitid") {
-            const std::string_view value =
-                ++i < count ? std::string_view(args[i]) : std::string_view();
-            if (value == "content") {
-                options.fitids = FitidScheme::Content;
-            } else if (value == "sequence") {
-                options.fitids = FitidScheme::Sequence;
-            } else {
-                return UsageError("--fitid takes content or sequence");
-            }
-        } else if (arg == "--account-list") {
-            if (++i >= count) {
-                return UsageError("--account-list needs a file");
-            }
-            options.accountList = utf8::ToPath(args[i]);
-        } else {
-            bool known = false;
-            for (const auto& [name, target] : fields) {
-                if (arg == name) {
-                    if (++i >= count) {
-                        return UsageError(std::string(name) + " needs a value");
-                    }
-                    *target = args[i];
-                    known = true;
-                }
-            }
-            if (!known) {
-                return UsageError("unknown option " + std::string(arg));
-            }
+        } else if (const auto exit = Option(args, i, options)) {
+            return *exit;
         }
     }
-    if (options.files.size() != 2) {
-        return UsageError("give one INPUT.qif and one OUTPUT.tsw");
-    }
-    const std::filesystem::path input = utf8::ToPath(options.files[0]);
-    const std::filesystem::path output = utf8::ToPath(options.files[1]);
+    return options;
+}
 
-    CAcctInfo account;
-    if (options.account) {
-        std::string ignored;
-        if (!ReadAcctInfo(options.accountList, *options.account, account, &ignored)) {
-            if (!ignored.empty()) {
-                return UsageError("the account list " + utf8::FromPath(options.accountList) +
-                                  " was ignored: " + ignored);
-            }
-            std::string message = "no account named '" + *options.account + "' in " +
-                                  utf8::FromPath(options.accountList);
-            const auto names = ReadAccountNames(options.accountList);
-            if (!names.names.empty()) {
-                message += "; it lists:";
-                for (const auto& name : names.names) {
-                    message += "\n  " + name;
-                }
-            }
-            return UsageError(message);
-        }
+// The dialog's rule: a file name of its own, then ".tsw" in either case.
+bool EndsInTsw(const std::string& path) {
+    const std::string name = utf8::FromPath(utf8::ToPath(path).filename());
+    if (name.size() <= 4) {
+        return false;
     }
-    const std::pair<std::optional<std::string>*, std::string*> overrides[] = {
+    const std::string extension = name.substr(name.size() - 4);
+    return extension == ".tsw" || extension == ".TSW";
+}
+
+// The checks of the arguments that need no conversion.
+std::optional<Exit> CheckArguments(const Options& options) {
+    if (options.files.size() != 2) {
+        return UsageError(cli::TwoFiles());
+    }
+    if (options.accountList && !options.account) {
+        return UsageError(cli::AccountListWithoutAccount());
+    }
+    if (!options.account && !options.acctNum) {
+        return UsageError(cli::NoAccount());
+    }
+    const std::string& output = options.files[1];
+    if (output == "-") {
+        return std::nullopt;
+    }
+    if (!EndsInTsw(output)) {
+        return UsageError(cli::NotTswName(output));
+    }
+    // A path whose state cannot be read (no access to its folder, a loop of
+    // links, a name too long) is left to the conversion, which says why it
+    // cannot write there.
+    std::error_code ec;
+    const auto status = fs::symlink_status(utf8::ToPath(output), ec);
+    if (fs::is_directory(status)) {
+        return UsageError(cli::OutputIsFolder(output));
+    }
+    if (!options.force && fs::exists(status)) {
+        return UsageError(cli::OutputExists(output));
+    }
+    return std::nullopt;
+}
+
+// The account of the statement: from the account list, then the options.
+std::optional<Exit> ChooseAccount(const Options& options, CAcctInfo& account) {
+    if (options.account) {
+        const fs::path listPath = options.accountList.value_or(DefaultAccountListPath());
+        const std::string shown = utf8::FromPath(listPath);
+        const AccountList list = ReadAccountList(listPath);
+        if (list.status == AccountList::Status::Missing) {
+            return UsageError(cli::AccountListMissing(shown));
+        }
+        if (list.status == AccountList::Status::Ignored) {
+            return UsageError(cli::AccountListIgnored(shown, list.ignoredReason));
+        }
+        const CAcctInfo* found = list.Find(*options.account);
+        if (found == nullptr) {
+            return UsageError(cli::NoSuchAccount(*options.account, shown, list.Names()));
+        }
+        account = *found;
+    }
+    const std::pair<const std::optional<std::string>*, std::string*> overrides[] = {
         {&options.acctType, &account.AcctType}, {&options.currency, &account.CurDef},
         {&options.acctNum, &account.AcctNum},   {&options.branch, &account.BranchNum},
         {&options.bid, &account.BID},
@@ -198,43 +216,115 @@ int Run(const std::vector<std::string>& args) {
             *field = **value;
         }
     }
+    return std::nullopt;
+}
 
-    // A path whose state cannot be read (no access to its folder, a loop of
-    // links, a name too long) is left to the conversion, which says why it
-    // cannot write there.
+// A private file of the temporary folder for a statement that goes to
+// standard output; the statement is written without replacing anything,
+// so another run's file of the same name is never touched.
+fs::path TemporaryStatement() {
     std::error_code ec;
-    if (!options.force && std::filesystem::exists(std::filesystem::symlink_status(output, ec))) {
-        return UsageError(options.files[1] + " exists; use --force to replace it");
-    }
+    std::random_device random;
+    return fs::temp_directory_path(ec) /
+           ("qif2tsw-" + std::to_string(random()) + std::to_string(random()) + ".tsw");
+}
 
-    StderrMessages messages;
-    CQIFFile reader([&messages, &options] {
+ConversionReport Convert(const Options& options, const CAcctInfo& account, const fs::path& output,
+                         StderrMessages& messages) {
+    CQIFFile reader([&] {
         auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
         writer->SetFitidScheme(options.fitids);
         return writer;
     });
     reader.SetDateOrder(options.dateOrder);
-    if (reader.OpenFile(input)) {
+    reader.SetQifAccountName(options.qifAccount);
+    // Without --force nothing may be replaced, not even a statement that
+    // another run writes while this one converts.
+    reader.SetOverwrite(options.force && options.files[1] != "-" ? Overwrite::Any()
+                                                                 : Overwrite::None());
+    if (reader.OpenFile(utf8::ToPath(options.files[0]))) {
         reader.ConvertQIFtoTSW(output, account);
     }
-    const ConversionReport& report = reader.Report();
+    return reader.Report();
+}
+
+// Turns a message for a window into lines for a terminal.
+std::string ForTerminal(std::string text) {
+    for (auto pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos)) {
+        const bool paragraph = text.compare(pos + 2, 2, "\r\n") == 0;
+        text.replace(pos, paragraph ? 4 : 2, "\n");
+        ++pos;
+    }
+    return text;
+}
+
+int ReportFailure(const Options& options, const ConversionReport& report) {
+    switch (report.status) {
+        case ConversionStatus::SeveralAccounts:
+            std::cerr << cli::PickAnAccount(report) << '\n';
+            return 1;
+        case ConversionStatus::AccountNotInFile:
+            std::cerr << cli::NoSuchQifAccount(options.qifAccount.value_or(""), report) << '\n';
+            return 1;
+        case ConversionStatus::StatementConflict:
+            std::cerr << cli::StatementAppeared(options.files[1]) << '\n';
+            return 1;
+        default:
+            break;
+    }
+    std::cerr << ForTerminal(FailureMessage(report, options.files[0], options.files[1])) << '\n';
+    if (report.monthFirstWouldConvert) {
+        std::cerr << cli::MonthFirstHint() << '\n';
+    } else if (report.failedDateReadsTheOtherWay && report.dateOrder == DateOrder::MonthFirst) {
+        std::cerr << cli::DayFirstHint() << '\n';
+    }
+    return 1;
+}
+
+// Copies a statement written to a temporary file to standard output.
+bool ToStandardOutput(const fs::path& file) {
+    FileError error;
+    const auto bytes = ReadWholeFile(file, &error);
+    SystemFileOps().Remove(file);
+    if (!bytes) {
+        std::cerr << "qif2tsw: " << error.Reason() << '\n';
+        return false;
+    }
+    BinaryStandardOutput();
+    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), stdout) == bytes->size() &&
+                         std::fflush(stdout) == 0;
+    if (!written) {
+        std::cerr << "qif2tsw: the statement could not be written to standard output\n";
+    }
+    return written;
+}
+
+int Run(const std::vector<std::string>& args) {
+    auto parsed = ParseOptions(args);
+    if (auto* exit = std::get_if<Exit>(&parsed)) {
+        return exit->status;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (const auto exit = CheckArguments(options)) {
+        return exit->status;
+    }
+    CAcctInfo account;
+    if (const auto exit = ChooseAccount(options, account)) {
+        return exit->status;
+    }
+    const bool toStandardOutput = options.files[1] == "-";
+    const fs::path output =
+        toStandardOutput ? TemporaryStatement() : utf8::ToPath(options.files[1]);
+    StderrMessages messages;
+    const ConversionReport report = Convert(options, account, output, messages);
     if (!report.converted()) {
-        std::cerr << ForTerminal(FailureMessage(report, options.files[0], options.files[1]))
-                  << '\n';
-        if (report.monthFirstWouldConvert) {
-            std::cerr << "The dates of this file look written month first (month/day/year); "
-                         "--date-order auto converts it that way.\n";
-        }
-        return 1;
+        return ReportFailure(options, report);
+    }
+    if (toStandardOutput) {
+        return ToStandardOutput(output) ? 0 : 1;
     }
     if (!options.quiet) {
-        std::cout << "Wrote " << Plural(report.transactionsWritten, "transaction", "transactions");
-        if (!report.startDate.empty()) {
-            std::cout << " dated " << report.startDate << " to " << report.endDate;
-        }
-        std::cout << " to " << options.files[1] << "; "
-                  << Plural(report.recordsWithoutDateOrAmount, "record", "records")
-                  << " skipped for lack of a date or an amount.\n";
+        std::cout << cli::Summary(report, options.files[1]);
     }
     return 0;
 }
@@ -248,9 +338,9 @@ int main(int argc, char** argv) {
     try {
         return Run(Utf8Arguments(argc, argv));
     } catch (const std::bad_alloc&) {
-        std::cerr << "qif2tsw: there is not enough memory\n";
+        std::cerr << cli::OutOfMemory() << '\n';
     } catch (const std::exception& e) {
-        std::cerr << "qif2tsw: " << e.what() << '\n';
+        std::cerr << cli::Unexpected(e.what()) << '\n';
     }
     return 1;
 }

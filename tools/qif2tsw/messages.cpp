@@ -1,0 +1,196 @@
+#include "tools/qif2tsw/messages.h"
+
+namespace qifimport::cli {
+
+namespace {
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string AccountNames(const ConversionReport& report, bool skipChosen) {
+    std::string text;
+    for (const auto& a : report.accounts) {
+        if (skipChosen && a.id == report.account) {
+            continue;
+        }
+        text +=
+            "\n  " + AccountLabel(a) + ": " + Count(a.transactions, "transaction", "transactions");
+        if (!a.startDate.empty()) {
+            text += ", " + a.startDate + " to " + a.endDate;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string Usage(const std::string& accountList) {
+    return "Usage: qif2tsw [options] INPUT.qif OUTPUT.tsw\n"
+           "Converts a QIF file downloaded from a bank into a TSW statement file for one\n"
+           "account (OUTPUT - writes it to standard output).\n"
+           "\n"
+           "  --account NAME        convert for this entry of the account list\n"
+           "  --account-list FILE   the account list to read (default: " +
+           accountList +
+           ")\n"
+           "  --acct-type TYPE      account type (CREDIT for a credit card)\n"
+           "  --currency CODE       statement currency\n"
+           "  --acct-num NUMBER     account number\n"
+           "  --branch NUMBER       branch (bank) number\n"
+           "  --bid ID              bank identifier for the accounting product\n"
+           "                        (these five set the account's fields directly,\n"
+           "                        after an --account lookup, overriding it; one of\n"
+           "                        --account and --acct-num is needed)\n"
+           "  --qif-account NAME    the account of the QIF file to convert, when it\n"
+           "                        holds several (\"\" for transactions before any\n"
+           "                        account of the file is named)\n"
+           "  --date-order ORDER    day-first (the default), month-first, or auto:\n"
+           "                        month first when the file fails day first and\n"
+           "                        converts completely month first, or when its\n"
+           "                        dates read both ways and only month first come\n"
+           "                        in order (an !Option:MDY or !Option:DMY line\n"
+           "                        always counts)\n"
+           "  --fitid SCHEME        content (the default): each transaction's id is\n"
+           "                        made from its own fields, so it is the same in\n"
+           "                        every download and the accounting product skips\n"
+           "                        what it has already imported; sequence: 0, 1,\n"
+           "                        2, ... as earlier versions wrote them\n"
+           "  --force               replace an existing OUTPUT\n"
+           "  -q, --quiet           no summary line\n"
+           "  -h, --help            show this help\n"
+           "      --version         show the version\n"
+           "\n"
+           "Exit status: 0 written, 1 conversion failed, 2 usage error.\n";
+}
+
+std::string UsageHint() {
+    return "Try 'qif2tsw --help'.";
+}
+
+std::string NeedsValue(const std::string& option) {
+    return option + " needs a value";
+}
+
+std::string UnknownOption(const std::string& option) {
+    return "unknown option " + option;
+}
+
+std::string DateOrderValues() {
+    return "--date-order takes day-first, month-first or auto";
+}
+
+std::string FitidValues() {
+    return "--fitid takes content or sequence";
+}
+
+std::string TwoFiles() {
+    return "give one INPUT.qif and one OUTPUT.tsw";
+}
+
+std::string NoAccount() {
+    return "name the account the statement is for: --account NAME (from the account list) "
+           "or --acct-num NUMBER";
+}
+
+std::string AccountListWithoutAccount() {
+    return "--account-list is read only for --account NAME";
+}
+
+std::string NotTswName(const std::string& output) {
+    return output + " does not end in .tsw: the accounting product imports only TSW files";
+}
+
+std::string OutputIsFolder(const std::string& output) {
+    return output + " is a folder; give the statement file a name of its own";
+}
+
+std::string OutputExists(const std::string& output) {
+    return output + " exists; use --force to replace it";
+}
+
+std::string AccountListMissing(const std::string& list) {
+    return "there is no account list " + list +
+           "; start the import from the accounting product so that it writes one, or give "
+           "the account's fields with --acct-num and the options after it";
+}
+
+std::string AccountListIgnored(const std::string& list, const std::string& reason) {
+    return "the account list " + list + " was ignored: " + reason;
+}
+
+std::string NoSuchAccount(const std::string& name, const std::string& list,
+                          const std::vector<std::string>& names) {
+    std::string text = "no account named '" + name + "' in " + list;
+    if (!names.empty()) {
+        text += "; it lists:";
+        for (const auto& n : names) {
+            text += "\n  " + n;
+        }
+    }
+    return text;
+}
+
+std::string MonthFirstHint() {
+    return "The dates of this file look written month first (month/day/year); --date-order "
+           "auto converts it that way.";
+}
+
+std::string DayFirstHint() {
+    return "Read day first (day/month/year) this line is a date; --date-order day-first reads "
+           "the file that way.";
+}
+
+std::string PickAnAccount(const ConversionReport& report) {
+    return "The QIF file holds the transactions of several accounts:" +
+           AccountNames(report, false) +
+           "\nA statement is for one account: choose one with --qif-account NAME.";
+}
+
+std::string NoSuchQifAccount(const std::string& name, const ConversionReport& report) {
+    return "The QIF file holds no transactions of an account named '" + name +
+           "'; it holds:" + AccountNames(report, false);
+}
+
+std::string StatementAppeared(const std::string& output) {
+    return "The statement " + output +
+           " now exists: another program wrote it while this conversion ran. It was kept; "
+           "use --force to replace it.";
+}
+
+std::string OutOfMemory() {
+    return "qif2tsw: there is not enough memory";
+}
+
+std::string Unexpected(const std::string& what) {
+    return "qif2tsw: " + what;
+}
+
+std::string Summary(const ConversionReport& report, const std::string& output) {
+    std::string text = "Wrote " + Count(report.transactionsWritten, "transaction", "transactions");
+    if (!report.startDate.empty()) {
+        text += " dated " + report.startDate + " to " + report.endDate;
+    }
+    text += " to " + output + " (dates read " +
+            (report.dateOrder == DateOrder::MonthFirst ? "month" : "day") + " first); " +
+            Count(report.recordsWithoutDateOrAmount, "record", "records") +
+            " skipped for lack of a date or an amount";
+    if (report.investmentRecords > 0) {
+        text += "; " + Count(report.investmentRecords, "investment record", "investment records") +
+                " skipped: a bank or card statement cannot hold them";
+    }
+    if (report.accounts.size() > 1) {
+        text += "; the transactions of the file's other accounts were left out:" +
+                AccountNames(report, true);
+        return text + "\n";
+    }
+    if (report.dateQuestion == DateQuestion::InOrderOnlyMonthFirst &&
+        report.dateOrder == DateOrder::DayFirst) {
+        text +=
+            "; the dates read month first too, and only so in order: --date-order auto "
+            "reads them month first";
+    }
+    return text + ".\n";
+}
+
+}  // namespace qifimport::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+// Every text qif2tsw prints, by the situation it is for. The conversion's
+// own failures are worded by FailureMessage (conversion/conversion_report.h),
+// which the desktop program shares.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_report.h"
+
+namespace qifimport::cli {
+
+/// --help; `accountList` is the default account list's path.
+std::string Usage(const std::string& accountList);
+/// The line that says how to get help after a usage error.
+std::string UsageHint();
+
+/// Usage errors, each without the program's name.
+std::string NeedsValue(const std::string& option);
+std::string UnknownOption(const std::string& option);
+std::string DateOrderValues();
+std::string FitidValues();
+std::string TwoFiles();
+std::string NoAccount();
+std::string AccountListWithoutAccount();
+std::string NotTswName(const std::string& output);
+std::string OutputIsFolder(const std::string& output);
+std::string OutputExists(const std::string& output);
+std::string AccountListMissing(const std::string& list);
+std::string AccountListIgnored(const std::string& list, const std::string& reason);
+std::string NoSuchAccount(const std::string& name, const std::string& list,
+                          const std::vector<std::string>& names);
+
+/// Failures of the conversion beyond FailureMessage's words.
+std::string MonthFirstHint();
+std::string DayFirstHint();
+std::string PickAnAccount(const ConversionReport& report);
+std::string NoSuchQifAccount(const std::string& name, const ConversionReport& report);
+std::string StatementAppeared(const std::string& output);
+std::string OutOfMemory();
+std::string Unexpected(const std::string& what);
+
+/// The line that says what the statement holds.
+std::string Summary(const ConversionReport& report, const std::string& output);
+
+}  // namespace qifimport::cli
