@@ -115,9 +115,12 @@ xdotool windowfocus --sync "$question"
 sleep 0.2
 xdotool key Return
 wait_exit
-wait_for_lines 16
+# The stand-in reports once it has written its journal. It knows these
+# transactions by their FITIDs already, so it adds none of them again.
+window "^Tallystone$" >/dev/null || fail "the stand-in did not report the second import"
 close_standin
-[ "$(tail -n 8 "$journal" | cut -f3)" = "$expected" ] || fail "the second import differs"
+[ "$(lines)" -eq 8 ] || fail "the second import of the same statement left $(lines) lines, not 8"
+[ "$(cut -f3 "$journal")" = "$expected" ] || fail "the second import changed the journal"
 
 "$standin" --unregister || fail "the stand-in could not unregister"
 echo "e2e: 2 passed, 0 failed"

@@ -2,12 +2,30 @@
 // imports and refuses, its journal, and its registration.
 #include "tools/tallystone-standin/standin.h"
 
+#include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "conversion/account_list.h"
 #include "conversion/qif_file.h"
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,9 +39,9 @@ using qifimport::testing::WriteFile;
 TEST(StandinAccounts, ListIsReadByTheImportUtility) {
     TempDir dir;
     WriteFile(dir / "olacclst.dat", AccountListText());
-    const auto names = qifimport::ReadAccountNames(dir / "olacclst.dat");
-    EXPECT_TRUE(names.complete);
-    EXPECT_EQ(names.names,
+    const auto list = qifimport::ReadAccountList(dir / "olacclst.dat");
+    EXPECT_TRUE(list.malformedLines.empty());
+    EXPECT_EQ(list.Names(),
               (std::vector<std::string>{"Cheque Account", "Savings Account", "Visa Card"}));
     qifimport::CAcctInfo card;
     ASSERT_TRUE(qifimport::ReadAcctInfo(dir / "olacclst.dat", "Visa Card", card));
@@ -46,7 +64,7 @@ TEST(StandinAccounts, WritingTheListNeverFollowsAPlantedLink) {
     EXPECT_EQ(fs::status(dir / "olacclst.dat").permissions() &
                   (fs::perms::group_write | fs::perms::others_write),
               fs::perms::none);
-    EXPECT_TRUE(qifimport::ReadAccountNames(dir / "olacclst.dat").complete);
+    EXPECT_TRUE(qifimport::ReadAccountList(dir / "olacclst.dat").malformedLines.empty());
     EXPECT_FALSE(WriteAccountList(dir / "missing" / "olacclst.dat", error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
@@ -91,7 +109,8 @@ TEST(StandinImport, RefusesWhatItCannotImport) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* says;
+        std::string says;
+        std::uintmax_t maxBytes = kMaxStatementBytes;
     };
     std::string otherBank = good;
     otherBank.replace(otherBank.find("<BANKID>062000"), 14, "<BANKID>999999");
@@ -108,29 +127,221 @@ TEST(StandinImport, RefusesWhatItCannotImport) {
         {"another account", otherNumber, "is for account 11111111"},
         {"no statement", good.substr(0, 150) + "<OFX><SIGNONMSGSRSV1/></OFX>",
          "holds no bank or credit-card statement"},
+        {"document type", good.substr(0, 150) + "<!DOCTYPE OFX>" + body,
+         "has a document type declaration"},
+        {"entity without a declaration", good.substr(0, 150) + "<OFX>&a;</OFX>", "cannot be read"},
+        {"one byte over the limit", good,
+         "is larger than " + std::to_string(good.size() - 1) + " bytes", good.size() - 1},
     };
     for (const auto& c : cases) {
         WriteFile(dir / "bad.tsw", c.bytes);
-        const Statement s = ReadStatement(dir / "bad.tsw");
+        const Statement s = ReadStatement(dir / "bad.tsw", c.maxBytes);
         EXPECT_NE(s.error.find(c.says), std::string::npos) << c.what << ": " << s.error;
     }
+    WriteFile(dir / "good.tsw", good);
+    EXPECT_EQ(ReadStatement(dir / "good.tsw", good.size()).error, "");
     EXPECT_NE(ReadStatement(dir / "missing.tsw").error.find("cannot be read"), std::string::npos);
+    // A pipe or a device could go on for ever: only regular files are read.
+    EXPECT_NE(ReadStatement(dir.path()).error.find("not a regular file"), std::string::npos);
 }
 
 TEST(StandinImport, JournalGetsOneLinePerTransaction) {
     TempDir dir;
     const auto tsw = Convert(dir, "Visa Card", kQif);
     const Statement s = ReadStatement(tsw);
-    std::string error;
     const auto journal = JournalPath(dir / "data");
-    ASSERT_TRUE(AppendToJournal(journal, s, tsw, error)) << error;
-    ASSERT_TRUE(AppendToJournal(journal, s, tsw, error)) << error;
-    const std::string line0 =
-        "Visa Card\t20240601\t-5.00\tCREDIT\t" + s.transactions[0].fitid + "\tCaf\xC3\xA9 \xE2\x82\xAC\t\t" + tsw.string() + "\n";
-    const std::string line1 =
-        "Visa Card\t20240602\t7.25\tDEBIT\t" + s.transactions[1].fitid + "\tRefund\tRefund\t" + tsw.string() + "\n";
-    EXPECT_EQ(ReadFile(journal), line0 + line1 + line0 + line1);
-    EXPECT_FALSE(AppendToJournal("/proc/no/journal.txt", s, tsw, error));
+    const ImportResult first = ImportIntoJournal(journal, s, tsw);
+    ASSERT_EQ(first.error, "");
+    EXPECT_EQ(first.imported, 2U);
+    // The same statement again: its FITIDs are known, nothing is added.
+    const ImportResult again = ImportIntoJournal(journal, s, tsw);
+    EXPECT_EQ(again.imported, 0U);
+    EXPECT_EQ(again.skipped, 2U);
+    const std::string line0 = "Visa Card\t20240601\t-5.00\tCREDIT\t" + s.transactions[0].fitid +
+                              "\tCaf\xC3\xA9 \xE2\x82\xAC\t\t" + tsw.string() + "\n";
+    const std::string line1 = "Visa Card\t20240602\t7.25\tDEBIT\t" + s.transactions[1].fitid +
+                              "\tRefund\tRefund\t" + tsw.string() + "\n";
+    EXPECT_EQ(ReadFile(journal), line0 + line1);
+    EXPECT_EQ(std::filesystem::status(journal).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(ImportIntoJournal("/proc/no/journal.txt", s, tsw).error, "");
+    // A journal that cannot be read is never taken for an empty one.
+    std::filesystem::create_directories(dir / "unreadable" / "journal.txt");
+    EXPECT_NE(
+        ImportIntoJournal(dir / "unreadable" / "journal.txt", s, tsw).error.find("cannot be read"),
+        std::string::npos);
+}
+
+// A journal line as the stand-in writes it, for a transaction of this FITID.
+std::string JournalLine(const std::string& account, const std::string& fitid) {
+    return account + "\t20240301\t-1.00\tDEBIT\t" + fitid + "\tShop " + fitid + "\t\t/in.tsw\n";
+}
+
+Statement StatementOf(std::size_t account, const std::vector<std::string>& fitids) {
+    Statement s;
+    s.account = &DemoAccounts()[account];
+    for (const auto& id : fitids) {
+        s.transactions.push_back({"20240301", "-1.00", "DEBIT", id, "Shop " + id, ""});
+    }
+    return s;
+}
+
+constexpr std::size_t kCheque = 0;
+constexpr std::size_t kSavings = 1;
+constexpr std::size_t kCard = 2;
+
+// How often the journal holds each account's FITID.
+std::map<std::string, int> IdCounts(const std::string& journal) {
+    std::map<std::string, int> counts;
+    std::istringstream lines(journal);
+    for (std::string line; std::getline(lines, line);) {
+        const auto account = line.substr(0, line.find('\t'));
+        std::string fitid;
+        std::istringstream fields(line);
+        for (int i = 0; i < 5; ++i) {
+            std::getline(fields, fitid, '\t');
+        }
+        ++counts[account + "/" + fitid];
+    }
+    return counts;
+}
+
+// As an OFX client does, the stand-in knows a transaction by its FITID within
+// its account, whatever the id looks like.
+TEST(StandinJournal, SkipsTransactionsItHasByFitidWithinTheirAccount) {
+    const std::string hex = "0F1E2D3C4B5A69788796A5B4C3D2E1F0";
+    const std::string cheque = "Cheque Account";
+    struct Case {
+        const char* what;
+        std::string journal;  // before the import
+        Statement statement;
+        std::size_t imported, skipped;
+        std::string added;  // what follows the old journal afterwards
+    };
+    const Case cases[] = {
+        {"first import", "", StatementOf(kCheque, {"0", "1"}), 2, 0,
+         JournalLine(cheque, "0") + JournalLine(cheque, "1")},
+        {"overlapping statement",
+         JournalLine(cheque, "0") + JournalLine(cheque, "1") + JournalLine(cheque, "2"),
+         StatementOf(kCheque, {"1", "2", "3", "4"}), 2, 2,
+         JournalLine(cheque, "3") + JournalLine(cheque, "4")},
+        {"same id in another account", JournalLine("Savings Account", "0"),
+         StatementOf(kCheque, {"0"}), 1, 0, JournalLine(cheque, "0")},
+        {"card", JournalLine("Visa Card", hex), StatementOf(kCard, {hex, hex + "0"}), 1, 1,
+         JournalLine("Visa Card", hex + "0")},
+        {"repeated within the statement", "", StatementOf(kSavings, {hex, "7", hex}), 2, 1,
+         JournalLine("Savings Account", hex) + JournalLine("Savings Account", "7")},
+        {"no FITID to know it by", JournalLine(cheque, ""), StatementOf(kCheque, {"", ""}), 2, 0,
+         JournalLine(cheque, "") + JournalLine(cheque, "")},
+        // An earlier version could stop mid-line on a full disk.
+        {"cut off after its FITID", "Cheque Account\t20240301\t-1.00\tDEBIT\t5\tSh",
+         StatementOf(kCheque, {"5", "6"}), 1, 1, "\n" + JournalLine(cheque, "6")},
+        {"cut off inside its FITID", "Cheque Account\t20240301\t-1.00\tDEBIT\t12",
+         StatementOf(kCheque, {"12"}), 1, 0, "\n" + JournalLine(cheque, "12")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto journal = JournalPath(dir.path());
+        if (!c.journal.empty()) {
+            std::filesystem::create_directories(journal.parent_path());
+            WriteFile(journal, c.journal);
+        }
+        const ImportResult r = ImportIntoJournal(journal, c.statement, "/in.tsw");
+        EXPECT_EQ(r.error, "") << c.what;
+        EXPECT_EQ(r.imported, c.imported) << c.what;
+        EXPECT_EQ(r.skipped, c.skipped) << c.what;
+        EXPECT_EQ(ReadFile(journal), c.journal + c.added) << c.what;
+    }
+}
+
+// Imports `first`, then `second` through `ops` after `fail`, then `second`
+// again after `mend`: what went wrong, or "" when the failed import left the
+// journal byte for byte as it was with nothing beside it and the retry added
+// each transaction once.
+std::string FailThenRetry(const std::filesystem::path& journal, qifimport::FileOps& ops,
+                          const std::function<void()>& fail, const std::function<void()>& mend) {
+    std::vector<std::string> ids;
+    // Enough that the new journal takes more than one write.
+    for (int i = 0; i < 10000; ++i) {
+        char id[33];
+        std::snprintf(id, sizeof id, "%032X", 0xA11CEU * static_cast<unsigned>(i));
+        ids.emplace_back(id);
+    }
+    const Statement first = StatementOf(kCheque, {ids.begin(), ids.begin() + 10});
+    const Statement second = StatementOf(kCheque, {ids.begin() + 5, ids.end()});
+    std::ostringstream wrong;
+    if (const auto r = ImportIntoJournal(journal, first, "/march.tsw"); r.imported != 10) {
+        return "the first import failed: " + r.error;
+    }
+    const std::string before = ReadFile(journal);
+    fail();
+    const ImportResult failed = ImportIntoJournal(journal, second, "/april.tsw", ops);
+    if (failed.error.find("cannot be written") == std::string::npos || failed.imported != 0) {
+        wrong << "the failure was not reported: '" << failed.error << "'; ";
+    }
+    if (ReadFile(journal) != before) {
+        wrong << "the journal changed; ";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(journal.parent_path())) {
+        if (entry.path() != journal && entry.path() != journal.string() + ".lock") {
+            wrong << "left " << entry.path().filename() << "; ";
+        }
+    }
+    mend();
+    const ImportResult retry = ImportIntoJournal(journal, second, "/april.tsw");
+    if (retry.imported != ids.size() - 10 || retry.skipped != 5) {
+        wrong << "the retry imported " << retry.imported << " and skipped " << retry.skipped << ": "
+              << retry.error << "; ";
+    }
+    const auto counts = IdCounts(ReadFile(journal));
+    if (counts.size() != ids.size() ||
+        std::any_of(counts.begin(), counts.end(), [](const auto& c) { return c.second != 1; })) {
+        wrong << "the journal does not hold each transaction once; ";
+    }
+    return wrong.str();
+}
+
+TEST(StandinJournal, FailedWriteLeavesItAsItWasAndARetryAddsEachOnce) {
+    using Step = qifimport::testing::FailingFileOps::Step;
+    const struct {
+        Step step;
+        std::errc error;
+        int skip;
+    } cases[] = {
+        {Step::Write, std::errc::no_space_on_device, 0},
+        {Step::Write, std::errc::no_space_on_device, 1},  // after a first megabyte
+        {Step::Flush, std::errc::io_error, 0},
+        {Step::Replace, std::errc::permission_denied, 0},
+    };
+    const std::function<void()> nothing = [] {};
+    for (const auto& c : cases) {
+        TempDir dir;
+        qifimport::testing::FailingFileOps failing(c.step, c.error, c.skip);
+        EXPECT_EQ(FailThenRetry(JournalPath(dir.path()), failing, nothing, nothing), "")
+            << static_cast<int>(c.step) << " " << c.skip;
+    }
+}
+
+// A real full disk: a small tmpfs, filled up before the second import.
+TEST(StandinJournal, FullDiskLeavesItAsItWasAndARetryAddsEachOnce) {
+    TempDir dir;
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    const struct Unmount {
+        const TempDir& dir;
+        ~Unmount() { ::umount2(dir.path().c_str(), MNT_DETACH); }
+    } unmount{dir};
+    const auto filler = dir / "filler";
+    const auto fill = [&] {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    };
+    EXPECT_EQ(FailThenRetry(JournalPath(dir / "data"), qifimport::SystemFileOps(), fill,
+                            [&] { std::filesystem::remove(filler); }),
+              "");
 }
 
 // The program itself, without a display: its answers go to the terminal.
@@ -162,6 +373,200 @@ TEST(StandinProgram, ImportsOrRefusesWithItsExitStatus) {
         run("--write-account-list " + qifimport::testing::ShellQuote((dir / "list").string())), 0);
     EXPECT_EQ(ReadFile(dir / "list"), AccountListText());
     EXPECT_NE(run("--no-such-option"), 0);
+}
+
+// A statement file for the bank account whose transactions have these FITIDs.
+std::string StatementFile(std::size_t account, const std::vector<std::string>& fitids) {
+    const Account& a = DemoAccounts()[account];
+    std::string list;
+    for (const auto& id : fitids) {
+        list +=
+            "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20240301</DTPOSTED><TRNAMT>-1.00"
+            "</TRNAMT><FITID>" +
+            id + "</FITID><NAME>Shop " + id + "</NAME></STMTTRN>";
+    }
+    const std::string header =
+        "OFXHEADER: 100\r\nDATA: OFXSGML\r\nVERSION: 102\r\nSECURITY: NONE\r\nENCODING: USASCII\r\n"
+        "CHARSET: 1252\r\nCOMPRESSION: NONE\r\nOLDFILEUID: NONE\r\nNEWFILEUID: NONE\r\n";
+    return header + "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><BANKID>" + a.branch +
+           "</BANKID><ACCTID>" + a.number + "</ACCTID><ACCTTYPE>" + a.type +
+           "</ACCTTYPE></BANKACCTFROM><BANKTRANLIST>" + list +
+           "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+}
+
+// Runs a command without a display, with the stand-in's journal below `data`.
+qifimport::testing::CommandResult WithoutDisplay(const std::filesystem::path& data,
+                                                 std::vector<std::string> command) {
+    command.insert(command.begin(),
+                   {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "XDG_DATA_HOME=" + data.string()});
+    return qifimport::testing::RunCommand("env", command);
+}
+
+TEST(StandinProgram, ImportsOverlappingStatementsOnceAndSaysWhatItSkipped) {
+    TempDir dir;
+    WriteFile(dir / "march.tsw", StatementFile(kCheque, {"1", "2", "3", "4", "5"}));
+    WriteFile(dir / "april.tsw", StatementFile(kCheque, {"4", "5", "6", "7", "8"}));
+    WriteFile(dir / "may.tsw", StatementFile(kCheque, {"8", "9"}));
+    WriteFile(dir / "savings.tsw", StatementFile(kSavings, {"4", "5", "6"}));
+    const struct {
+        const char* file;
+        const char* says;
+    } runs[] = {
+        {"march.tsw", "Imported 5 transactions into Cheque Account from march.tsw.\n"},
+        {"april.tsw",
+         "Imported 3 transactions into Cheque Account from april.tsw; 2 were already there and "
+         "were skipped.\n"},
+        {"may.tsw",
+         "Imported 1 transaction into Cheque Account from may.tsw; 1 was already there and was "
+         "skipped.\n"},
+        {"savings.tsw", "Imported 3 transactions into Savings Account from savings.tsw.\n"},
+    };
+    for (const auto& run : runs) {
+        const auto r = WithoutDisplay(dir / "data", {STANDIN, (dir / run.file).string()});
+        EXPECT_EQ(r.status, 0) << run.file << ": " << r.err;
+        EXPECT_EQ(r.out, run.says);
+    }
+    const auto counts = IdCounts(ReadFile(JournalPath(dir / "data")));
+    EXPECT_EQ(counts.size(), 9U + 3U);
+    for (const auto& [id, count] : counts) {
+        EXPECT_EQ(count, 1) << id;
+    }
+}
+
+// Two statements handed over at once: each import sees the other's lines.
+TEST(StandinProgram, ImportsAtOnceKeepEveryTransaction) {
+    TempDir dir;
+    std::vector<std::string> command = {"sh", "-c",
+                                        "for f; do \"$0\" \"$f\" >/dev/null & done; wait", STANDIN};
+    constexpr int kRuns = 6;
+    constexpr int kEach = 2000;
+    for (int run = 0; run < kRuns; ++run) {
+        std::vector<std::string> ids;
+        for (int i = 0; i < kEach; ++i) {
+            ids.push_back(std::to_string(run) + "-" + std::to_string(i));
+        }
+        const auto file = dir / ("s" + std::to_string(run) + ".tsw");
+        WriteFile(file, StatementFile(kCheque, ids));
+        command.push_back(file.string());
+    }
+    ASSERT_EQ(WithoutDisplay(dir / "data", command).status, 0);
+    EXPECT_EQ(IdCounts(ReadFile(JournalPath(dir / "data"))).size(),
+              static_cast<std::size_t>(kRuns * kEach));
+}
+
+// What one run of the stand-in took.
+struct Measured {
+    int status = -1;
+    double seconds = 0;
+    long peakMiB = 0;  // counts the pages of the test it was forked from, too
+    std::string err;
+};
+
+Measured RunMeasured(const std::filesystem::path& file, const std::filesystem::path& data,
+                     const std::filesystem::path& err) {
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + data.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("XDG_DATA_HOME=", 0) != 0) {
+            env.emplace_back(entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = STANDIN;
+    std::string path = file.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    Measured m;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        m.status = WEXITSTATUS(status);
+    }
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peakMiB = usage.ru_maxrss / 1024;
+    m.err = ReadFile(err);
+    return m;
+}
+
+// The program for every .tsw file, downloads included: a hostile file is
+// refused at once, before it costs memory, and libxml2 prints nothing.
+TEST(StandinProgram, RefusesHostileFilesQuicklyInLittleMemory) {
+    TempDir dir;
+    const std::string good = ReadFile(Convert(dir, "Cheque Account", kQif));
+    const std::string header = good.substr(0, 150);
+    std::string body = good.substr(150);
+    body.replace(body.find("<NAME>") + 6, 0, "&j;");
+    std::string laughs = "<!DOCTYPE OFX [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char e = 'b'; e <= 'j'; ++e) {
+        laughs += std::string("<!ENTITY ") + e + " \"";
+        for (int i = 0; i < 10; ++i) {
+            laughs += std::string("&") + static_cast<char>(e - 1) + ";";
+        }
+        laughs += "\">";
+    }
+    laughs += "]>";
+    // 40 KB that expand to a name of 100 MB.
+    std::string blowup = body;
+    std::string references;
+    for (int i = 0; i < 10000; ++i) {
+        references += "&x;";
+    }
+    blowup.replace(blowup.find("&j;"), 3, references);
+    std::string undefinedByte = good;
+    undefinedByte.replace(undefinedByte.find("<NAME>") + 6, 0, "\x81");
+#if defined(__SANITIZE_ADDRESS__)
+    // The child's peak counts this test's pages, which the sanitizer makes
+    // hundreds of megabytes: only the plain build can tell.
+    constexpr long kPeakMiB = 0;
+#else
+    constexpr long kPeakMiB = 50;
+#endif
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"billion laughs", header + "<?xml version=\"1.0\"?>" + laughs + body,
+         "has a document type declaration"},
+        {"entities that grow out of proportion",
+         header + "<!DOCTYPE OFX [<!ENTITY x \"" + std::string(10000, 'x') + "\">]>" + blowup,
+         "has a document type declaration"},
+        {"external document type",
+         header + "<!DOCTYPE OFX SYSTEM \"http://127.0.0.1:9/ofx.dtd\">" + body,
+         "has a document type declaration"},
+        {"entity without a declaration", header + body, "cannot be read"},
+        {"byte that Windows-1252 leaves undefined", undefinedByte, "cannot be read"},
+        {"larger than the limit", header, "is larger than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "in.tsw", c.bytes);
+        if (c.bytes == header) {
+            std::filesystem::resize_file(dir / "in.tsw", kMaxStatementBytes + 1);
+        }
+        const Measured m = RunMeasured(dir / "in.tsw", dir / "data", dir / "err");
+        EXPECT_EQ(m.status, 1) << c.what;
+        EXPECT_LT(m.seconds, 1.0) << c.what;
+        if (kPeakMiB > 0) {
+            EXPECT_LT(m.peakMiB, kPeakMiB) << c.what;
+        }
+        EXPECT_EQ(m.err.rfind("Nothing was imported. ", 0), 0U) << c.what << ": " << m.err;
+        EXPECT_NE(m.err.find(c.says), std::string::npos) << c.what << ": " << m.err;
+        EXPECT_EQ(std::count(m.err.begin(), m.err.end(), '\n'), 1) << c.what << ": " << m.err;
+        EXPECT_FALSE(std::filesystem::exists(JournalPath(dir / "data"))) << c.what;
+        std::printf("%s: %.3f s, at most %ld MiB\n", c.what, m.seconds, m.peakMiB);
+    }
 }
 
 TEST(StandinRegistration, RegistersAndUnregistersExactlyItsOwn) {
@@ -207,6 +612,60 @@ TEST(StandinRegistration, RegistersAndUnregistersExactlyItsOwn) {
     const std::string after = ReadFile(config / "mimeapps.list");
     EXPECT_EQ(after.find("tallystone"), std::string::npos);
     EXPECT_NE(after.find("text/plain=editor.desktop"), std::string::npos);
+}
+
+// Wherever the program lies, its desktop entry runs exactly it: the Exec
+// line quotes and escapes the path, and "%" is written "%%" since a lone one
+// starts a field code.
+TEST(StandinRegistration, DesktopEntryRunsTheProgramWhereverItLies) {
+    const struct {
+        std::string path;
+        std::string exec;  // as it stands in the file
+    } cases[] = {
+        {"/opt/tally stone/tallystone-standin", "\"/opt/tally stone/tallystone-standin\""},
+        {"/opt/100% sure/%f/tallystone-standin", "\"/opt/100%% sure/%%f/tallystone-standin\""},
+        {"/opt/a\"b`c$d\\e/tallystone-standin",
+         "\"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/tallystone-standin\""},
+    };
+    std::string error;
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(Register(c.path, dir / "data", dir / "config", error)) << error;
+        EXPECT_NE(ReadFile(dir / "data" / "applications" / kDesktopFile)
+                      .find("\nExec=" + c.exec + " %f\n"),
+                  std::string::npos)
+            << c.path;
+    }
+
+    // GIO starts a program lying where all of that comes together. (Not with
+    // a "%": GLib 2.74 looks the program up before it undoes the "%%", finds
+    // none and so offers no program for the type at all.)
+    TempDir dir;
+    const auto folder = dir / "a\"b`c$d\\e f";
+    std::filesystem::create_directories(folder);
+    const auto program = folder / "tallystone-standin";
+    const auto args = dir / "args";
+    WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >" +
+                           qifimport::testing::ShellQuote(args.string() + ".new") + " && mv " +
+                           qifimport::testing::ShellQuote(args.string() + ".new") + " " +
+                           qifimport::testing::ShellQuote(args.string()) + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(Register(program, dir / "data", dir / "config", error)) << error;
+    GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(
+        (dir / "data" / "applications" / kDesktopFile).c_str());
+    ASSERT_NE(app, nullptr);
+    GFile* statement = g_file_new_for_path((dir / "june.tsw").c_str());
+    GList files{statement, nullptr, nullptr};
+    GError* gerror = nullptr;
+    EXPECT_TRUE(g_app_info_launch(G_APP_INFO(app), &files, nullptr, &gerror))
+        << (gerror != nullptr ? gerror->message : "");
+    g_clear_error(&gerror);
+    g_object_unref(statement);
+    g_object_unref(app);
+    for (int i = 0; i < 100 && !std::filesystem::exists(args); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ReadFile(args), program.string() + "\n" + (dir / "june.tsw").string() + "\n");
 }
 
 TEST(StandinRegistration, UnregisterKeepsOtherDefaultsForTheType) {

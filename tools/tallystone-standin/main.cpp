@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/file_io.h"
 #include "conversion/account_list.h"
 #include "tools/tallystone-standin/standin.h"
 
@@ -48,14 +49,12 @@ int Tell(int argc, char** argv, const std::string& text, bool failure) {
     return failure ? 1 : 0;
 }
 
-std::string Plural(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " transaction" : " transactions");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    // A journal write past `ulimit -f` then fails and is reported.
+    qifimport::IgnoreFileSizeSignal();
     const std::string first = argc > 1 ? argv[1] : "";
     std::string error;
     if (argc < 2 || first == "-h" || first == "--help") {
@@ -97,12 +96,10 @@ int main(int argc, char** argv) {
     if (!statement.error.empty()) {
         return Tell(argc, argv, "Nothing was imported. " + statement.error, true);
     }
-    if (!standin::AppendToJournal(standin::JournalPath(standin::UserDataFolder()), statement,
-                                  fs::absolute(file), error)) {
-        return Tell(argc, argv, "Nothing was imported. " + error, true);
+    const standin::ImportResult result = standin::ImportIntoJournal(
+        standin::JournalPath(standin::UserDataFolder()), statement, fs::absolute(file));
+    if (!result.error.empty()) {
+        return Tell(argc, argv, "Nothing was imported. " + result.error, true);
     }
-    return Tell(argc, argv,
-                "Imported " + Plural(statement.transactions.size()) + " into " +
-                    statement.account->name + " from " + file.filename().string() + ".",
-                false);
+    return Tell(argc, argv, standin::ImportReport(result, statement, file), false);
 }

@@ -1,16 +1,23 @@
 #include "tools/tallystone-standin/standin.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
-
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+
 #include "common/file_io.h"
+#include "conversion/account_list.h"
 
 namespace standin {
 
@@ -110,13 +117,18 @@ bool HasProgram(const char* name) {
 }
 
 // A desktop entry's Exec argument as it stands in the file: quoted, its
-// reserved characters escaped with a backslash, and every backslash doubled
-// once more for the key file itself.
+// reserved characters escaped with a backslash, every backslash doubled once
+// more for the key file itself, and "%" doubled, as a lone one starts a field
+// code ("%f" would become the statement's name).
 std::string DesktopQuote(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '\\') {
             quoted += "\\\\\\\\";
+            continue;
+        }
+        if (c == '%') {
+            quoted += "%%";
             continue;
         }
         if (c == '"' || c == '`' || c == '$') {
@@ -152,6 +164,141 @@ bool SaveKeyFile(const KeyFile& keys, const fs::path& file, std::string& error) 
 
 constexpr const char* kDefaults = "Default Applications";
 
+// "64 MiB", or the bytes when that is not a whole number of MiB.
+std::string SizeText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20U;
+    return bytes != 0 && bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                                           : std::to_string(bytes) + " bytes";
+}
+
+// What one parse of a statement body met.
+struct ParseState {
+    bool documentType = false;
+    std::string error;  // the first error libxml2 reported, as one line
+};
+
+ParseState& StateOfParser(void* parser) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+}
+
+// Called at "<!DOCTYPE name ...", before any of its declarations is read:
+// the parse ends there, so no entity is ever declared, let alone expanded.
+void RefuseDocumentType(void* parser, const xmlChar*, const xmlChar*, const xmlChar*) {
+    StateOfParser(parser).documentType = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(parser));
+}
+
+void KeepFirstError(ParseState& state, const xmlError* error) {
+    if (!state.error.empty() || error == nullptr || error->message == nullptr) {
+        return;
+    }
+    std::string message = OneLine(error->message);
+    while (!message.empty() && message.back() == ' ') {
+        message.pop_back();
+    }
+    state.error = message + (error->line > 0 ? " (line " + std::to_string(error->line) + ")" : "");
+}
+
+// Every error of the parse, the parser's own and the conversion's (a byte
+// that Windows-1252 leaves undefined), comes through the thread's handler.
+void ThreadError(void* state, xmlErrorPtr error) {
+    KeepFirstError(*static_cast<ParseState*>(state), error);
+}
+
+// Parses the body with libxml2's limits on text size and depth in force, no
+// DTD loaded, no entity substituted, nothing fetched, and nothing printed;
+// a document type declaration stops the parse. The caller frees the result.
+xmlDocPtr ParseBody(std::string_view body, ParseState& state) {
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (parser == nullptr) {
+        state.error = "out of memory";
+        return nullptr;
+    }
+    parser->_private = &state;
+    parser->sax->internalSubset = RefuseDocumentType;
+    const xmlStructuredErrorFunc previous = xmlStructuredError;
+    void* const previousContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(&state, ThreadError);
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, body.data(), static_cast<int>(body.size()), nullptr,
+                                      "windows-1252",
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlSetStructuredErrorFunc(previousContext, previous);
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
+// The journal's fields are separated by tabs, its lines by line feeds.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string_view::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+constexpr std::size_t kAccountField = 0;
+constexpr std::size_t kFitidField = 4;
+
+// The FITIDs the journal holds for the account. A line cut short before the
+// tab that ends its FITID field holds no complete id.
+std::unordered_set<std::string> KnownIds(std::string_view journal, std::string_view account) {
+    std::unordered_set<std::string> ids;
+    for (std::size_t start = 0; start < journal.size();) {
+        std::size_t end = journal.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = journal.size();
+        }
+        const auto fields = Fields(journal.substr(start, end - start));
+        if (fields.size() > kFitidField + 1 && fields[kAccountField] == account &&
+            !fields[kFitidField].empty()) {
+            ids.emplace(fields[kFitidField]);
+        }
+        start = end + 1;
+    }
+    return ids;
+}
+
+// Holds an exclusive lock on a file beside the journal while one import
+// reads the journal and puts its new version in place, so that two imports
+// at once cannot each add to the same old journal and lose the other's lines.
+class JournalLock {
+  public:
+    explicit JournalLock(const fs::path& journal) {
+        const fs::path file = journal.string() + ".lock";
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int result = -1;
+        if (fd_ >= 0) {
+            do {
+                result = ::flock(fd_, LOCK_EX);
+            } while (result != 0 && errno == EINTR);
+        }
+        if (result != 0) {
+            error_ = "The journal " + journal.string() + " cannot be locked: " +
+                     std::error_code(errno, std::generic_category()).message() + ".";
+        }
+    }
+    ~JournalLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    JournalLock(const JournalLock&) = delete;
+    JournalLock& operator=(const JournalLock&) = delete;
+
+    const std::string& error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    std::string error_;
+};
+
+// Journals hold bank data: only their owner reads them.
+constexpr int kJournalMode = 0600;
+
 }  // namespace
 
 const std::vector<Account>& DemoAccounts() {
@@ -164,12 +311,11 @@ const std::vector<Account>& DemoAccounts() {
 }
 
 std::string AccountListText() {
-    std::string text;
+    std::vector<qifimport::CAcctInfo> accounts;
     for (const auto& a : DemoAccounts()) {
-        text += a.name + "," + a.type + "," + a.currency + "," + a.number + "," + a.branch + "," +
-                a.bid + "\r\n";
+        accounts.push_back({a.name, a.type, a.currency, a.number, a.branch, a.bid});
     }
-    return text;
+    return qifimport::AccountListText(accounts);
 }
 
 bool WriteAccountList(const fs::path& file, std::string& error) {
@@ -183,14 +329,37 @@ bool WriteAccountList(const fs::path& file, std::string& error) {
     return true;
 }
 
-Statement ReadStatement(const fs::path& file) {
+Statement ReadStatement(const fs::path& file, std::uintmax_t maxBytes) {
     Statement statement;
-    const auto read = qifimport::ReadWholeFile(file);
+    // The size is known before anything is read: a device or a pipe could
+    // go on for ever, and a huge file would be read whole.
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::is_regular_file(status)) {
+        statement.error = "The file " + file.string() + " cannot be read: " +
+                          (ec ? ec.message() : std::string("it is not a regular file")) + ".";
+        return statement;
+    }
+    const std::string tooLarge = "The file " + file.string() + " is larger than " +
+                                 SizeText(maxBytes) +
+                                 ", far more than any statement; it was not read.";
+    if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > maxBytes) {
+        statement.error = tooLarge;
+        return statement;
+    }
+    qifimport::FileError readError;
+    const auto read = qifimport::ReadWholeFile(file, &readError);
     if (!read) {
-        statement.error = "The file " + file.string() + " cannot be read.";
+        statement.error =
+            "The file " + file.string() + " cannot be read: " + readError.Reason() + ".";
         return statement;
     }
     const std::string& bytes = *read;
+    if (bytes.size() > maxBytes) {
+        // It grew while it was being read (the parser takes an int size).
+        statement.error = tooLarge;
+        return statement;
+    }
     if (bytes.compare(0, kHeader.size(), kHeader) != 0) {
         statement.error = file.string() +
                           " is not a statement file: it does not begin with the "
@@ -198,15 +367,19 @@ Statement ReadStatement(const fs::path& file) {
         return statement;
     }
     const std::string_view body = std::string_view(bytes).substr(kHeader.size());
-    xmlDocPtr doc =
-        xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, "windows-1252",
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ParseState parse;
+    xmlDocPtr doc = ParseBody(body, parse);
+    if (parse.documentType) {
+        statement.error = "The statement in " + file.string() +
+                          " is refused: it has a document type declaration (<!DOCTYPE ...>), "
+                          "which statements never have.";
+        xmlFreeDoc(doc);
+        return statement;
+    }
     if (doc == nullptr) {
-        const xmlError* e = xmlGetLastError();
         statement.error =
             "The statement in " + file.string() + " cannot be read" +
-            (e != nullptr && e->message != nullptr ? std::string(": ") + OneLine(e->message)
-                                                   : std::string("."));
+            (parse.error.empty() ? std::string(".") : std::string(": ") + parse.error);
         return statement;
     }
     xmlNode* root = xmlDocGetRootElement(doc);
@@ -270,24 +443,80 @@ fs::path JournalPath(const fs::path& dataFolder) {
     return dataFolder / "tallystone-standin" / "journal.txt";
 }
 
-bool AppendToJournal(const fs::path& journal, const Statement& statement, const fs::path& source,
-                     std::string& error) {
-    std::string lines;
-    for (const auto& t : statement.transactions) {
-        lines += OneLine(statement.account->name) + "\t" + OneLine(t.date) + "\t" +
-                 OneLine(t.amount) + "\t" + OneLine(t.type) + "\t" + OneLine(t.fitid) + "\t" +
-                 OneLine(t.name) + "\t" + OneLine(t.memo) + "\t" + OneLine(source.string()) + "\n";
+ImportResult ImportIntoJournal(const fs::path& journal, const Statement& statement,
+                               const fs::path& source, qifimport::FileOps& ops) {
+    ImportResult result;
+    if (statement.account == nullptr) {
+        result.error = "The statement is for none of your accounts.";
+        return result;
     }
     std::error_code ec;
-    fs::create_directories(journal.parent_path(), ec);
-    std::ofstream out(journal, std::ios::binary | std::ios::app);
-    out << lines;
-    out.close();
-    if (out.fail()) {
-        error = "The journal " + journal.string() + " cannot be written.";
-        return false;
+    fs::create_directories(qifimport::FolderOf(journal), ec);
+    const JournalLock lock(journal);
+    if (!lock.error().empty()) {
+        result.error = lock.error();
+        return result;
     }
-    return true;
+    // A journal that cannot be read must never pass for an empty one: the
+    // new journal would replace it.
+    std::string old;
+    const fs::file_status found = fs::status(journal, ec);
+    if (found.type() != fs::file_type::not_found) {
+        std::string why = ec                            ? ec.message()
+                          : !fs::is_regular_file(found) ? "it is not a regular file"
+                                                        : "";
+        qifimport::FileError readError;
+        if (auto read =
+                why.empty() ? qifimport::ReadWholeFile(journal, &readError) : std::nullopt) {
+            old = std::move(*read);
+        } else if (why.empty()) {
+            why = readError.Reason();
+        }
+        if (!why.empty()) {
+            result.error = "The journal " + journal.string() + " cannot be read: " + why + ".";
+            return result;
+        }
+    }
+    const std::string account = OneLine(statement.account->name);
+    std::unordered_set<std::string> known = KnownIds(old, account);
+    std::string lines;
+    for (const auto& t : statement.transactions) {
+        const std::string fitid = OneLine(t.fitid);
+        if (!fitid.empty() && !known.insert(fitid).second) {
+            ++result.skipped;
+            continue;
+        }
+        ++result.imported;
+        lines += account + "\t" + OneLine(t.date) + "\t" + OneLine(t.amount) + "\t" +
+                 OneLine(t.type) + "\t" + fitid + "\t" + OneLine(t.name) + "\t" + OneLine(t.memo) +
+                 "\t" + OneLine(source.string()) + "\n";
+    }
+    if (lines.empty()) {
+        return result;
+    }
+    const std::string_view end = !old.empty() && old.back() != '\n' ? "\n" : "";
+    if (const auto e = qifimport::WriteFileWhole(journal, {old, end, lines}, kJournalMode, ops);
+        e.failed()) {
+        result = {};
+        result.error =
+            "The journal " + journal.string() + " cannot be written: " + e.Reason() + ".";
+    }
+    return result;
+}
+
+std::string ImportReport(const ImportResult& result, const Statement& statement,
+                         const fs::path& file) {
+    const auto count = [](std::size_t n) {
+        return std::to_string(n) + (n == 1 ? " transaction" : " transactions");
+    };
+    std::string text = "Imported " + count(result.imported) + " into " + statement.account->name +
+                       " from " + file.filename().string();
+    if (result.skipped == 1) {
+        text += "; 1 was already there and was skipped";
+    } else if (result.skipped > 1) {
+        text += "; " + std::to_string(result.skipped) + " were already there and were skipped";
+    }
+    return text + ".";
 }
 
 bool Register(const fs::path& executable, const fs::path& dataFolder, const fs::path& configFolder,

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "common/file_io.h"
 
 namespace standin {
 
@@ -42,10 +46,21 @@ struct Statement {
     std::string error;
 };
 
+/// The largest statement file the stand-in reads: far more than years of a
+/// busy account (a transaction takes some 200 bytes), and little enough that
+/// reading and parsing one stays within a desktop's memory.
+inline constexpr std::uintmax_t kMaxStatementBytes = std::uintmax_t{64} << 20U;
+
 /// Reads a TSW statement file: the exact 150-byte OFX header, then the body
 /// as Windows-1252 XML, for one of the demo accounts (matched by ACCTID, and
-/// BANKID for a bank account).
-Statement ReadStatement(const std::filesystem::path& file);
+/// BANKID for a bank account). As the program for every .tsw file, downloads
+/// included, it reads like a careful OFX client: only a regular file of at
+/// most `maxBytes` is read, a body with a document type declaration (which
+/// could declare entities that expand without bound) is refused as soon as
+/// the parser meets it, nothing is loaded from elsewhere and libxml2 prints
+/// nothing.
+Statement ReadStatement(const std::filesystem::path& file,
+                        std::uintmax_t maxBytes = kMaxStatementBytes);
 
 /// The folders of the current user: $XDG_DATA_HOME (~/.local/share) and
 /// $XDG_CONFIG_HOME (~/.config).
@@ -56,10 +71,36 @@ std::filesystem::path UserConfigFolder();
 /// user's data folder.
 std::filesystem::path JournalPath(const std::filesystem::path& dataFolder);
 
-/// Appends one tab-separated line per transaction: account, date, amount,
-/// type, FITID, name, memo, source file. False when it could not write.
-bool AppendToJournal(const std::filesystem::path& journal, const Statement& statement,
-                     const std::filesystem::path& source, std::string& error);
+/// What an import into the journal did.
+struct ImportResult {
+    std::size_t imported = 0;
+    /// Transactions whose FITID the account already had, from an earlier
+    /// statement or from earlier in this one.
+    std::size_t skipped = 0;
+    /// Why nothing was imported; empty on success.
+    std::string error;
+};
+
+/// Adds to the journal one tab-separated line per transaction that the
+/// account does not have yet: account, date, amount, type, FITID, name, memo,
+/// source file. As an OFX client does, a transaction is known by its FITID
+/// within its account (the journal's account name stands for the demo
+/// account's BANKID and ACCTID, or the card's ACCTID); the form of the id does
+/// not matter, and a transaction without one is always added. The journal is
+/// rewritten whole through `ops` (a new file renamed over it), so a failure
+/// leaves it byte for byte as it was; concurrent imports take turns. A journal
+/// that an earlier version left cut off mid-line stays readable: the cut line
+/// is kept, is ended before new lines follow, and vouches for its FITID only
+/// when the id's field is complete.
+ImportResult ImportIntoJournal(const std::filesystem::path& journal, const Statement& statement,
+                               const std::filesystem::path& source,
+                               qifimport::FileOps& ops = qifimport::SystemFileOps());
+
+/// The sentence that tells the user what an import did, such as "Imported
+/// 12 transactions into Cheque Account from april.tsw; 5 were already there
+/// and were skipped."
+std::string ImportReport(const ImportResult& result, const Statement& statement,
+                         const std::filesystem::path& file);
 
 /// Registers the stand-in for the current user as the program for *.tsw
 /// files (any letter case): a shared-mime-info type, a desktop entry, the
