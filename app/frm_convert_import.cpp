@@ -11,11 +11,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
+#include "app/frm_choose_account.h"
 #include "app/frm_splash.h"
 #include "app/layout.h"
 #include "app/main_module.h"
+#include "app/messages.h"
 #include "common/file_exists.h"
+#include "common/file_io.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
 
@@ -24,19 +31,6 @@ namespace qifimport {
 namespace {
 
 const QString kSection = QStringLiteral("Folders");
-
-// Blanks (spaces only) removed from both ends.
-QString TrimSpaces(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && text[last - 1] == QLatin1Char(' ')) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
 
 // The dialog's own icon: a statement page with an arrow into it.
 QIcon DialogIcon() {
@@ -67,6 +61,27 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
 }
 
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+// A link that has the focus shows it, as a button does.
+void LinkLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = contentsRect();
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+}
+
 void FocusButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         click();
@@ -86,7 +101,15 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
     setWindowIcon(DialogIcon());
     setFont(layout::DialogFont(8.25));
     setFixedSize(layout::TwipsX(*this, 6480), layout::TwipsY(*this, 4230));
+    MakeControls();
+    FitToTheFont();
+    SetUpKeyboard();
+    Form_Load();
+    MainModule::MakeWindowTopmost(services_.platform, *this);
+    Command[0]->setFocus();
+}
 
+void frmConvertImport::MakeControls() {
     const auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
@@ -100,33 +123,27 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
         b->setDefault(false);
         return b;
     };
-
-    Label5 =
-        label("Label5",
-              QStringLiteral("This utility will convert a .QIF transaction file downloaded from "
-                             "your financial institution online banking website into a "
-                             "Tallystone compatible format (.TSW file) and import the "
-                             "included transactions into an account you select:"));
+    const auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    Label5 = label("Label5", text::Introduction());
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout::Place(*Label5, 240, 240, 5415, 735);
-
     Label1 = label("Label1", QStringLiteral("QIF File to Convert:"));
     layout::Place(*Label1, 240, 1080, 2055, 255);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = edit("Text1");
     layout::Place(*Text1, 240, 1320, 5175, 315);
     Browse[0] = button("Browse", 0, QStringLiteral("&Browse"));
     layout::Place(*Browse[0], 5520, 1320, 855, 315);
-
     Label2 = label("Label2", QStringLiteral("Save Converted File As:"));
     layout::Place(*Label2, 240, 1800, 1815, 255);
-    Text2 = new QLineEdit(this);
-    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2 = edit("Text2");
     layout::Place(*Text2, 240, 2040, 5175, 315);
     Browse[1] = button("Browse", 1, QStringLiteral("&Browse"));
     layout::Place(*Browse[1], 5520, 2040, 855, 315);
-
     Label3 = label("Label3", QStringLiteral("Tallystone Account to Import into:"));
     layout::Place(*Label3, 240, 2520, 2775, 255);
     Combo1 = new QComboBox(this);
@@ -137,7 +154,6 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
     // letter case of what the user typed.
     Combo1->completer()->setCaseSensitivity(Qt::CaseSensitive);
     layout::Place(*Combo1, 240, 2760, 5175, 315);
-
     Label4 =
         new LinkLabel(QStringLiteral("What if my account doesn't appear in the above list?"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -147,14 +163,15 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
     Label4->setPalette(linkPalette);
     Label4->setCursor(Qt::PointingHandCursor);
     layout::Place(*Label4, 240, 3135, 3855, 255);
-
     Command[0] = button("Command", 0, QStringLiteral("OK"));
     layout::Place(*Command[0], 1680, 3720, 975, 375);
     Command[1] = button("Command", 1, QStringLiteral("Cancel"));
     layout::Place(*Command[1], 2760, 3720, 975, 375);
     Command[2] = button("Command", 2, QStringLiteral("&Help"));
     layout::Place(*Command[2], 3840, 3720, 975, 375);
+}
 
+void frmConvertImport::FitToTheFont() {
     const int right = width() - layout::TwipsX(*this, 105);
     for (QLabel* l : {Label1, Label2, Label3, static_cast<QLabel*>(Label4)}) {
         layout::FitLabel(*l, right, height());
@@ -170,17 +187,20 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
                          missing + layout::TwipsY(*this, kSpaceAboveLabel1));
         Label5->resize(Label5->width(), Label5->height() + missing);
     }
+}
 
-    // Labels take no focus; the rest follow the tab indexes.
-    for (QLabel* l : {Label1, Label2, Label3, static_cast<QLabel*>(Label4), Label5}) {
+void frmConvertImport::SetUpKeyboard() {
+    // Labels take no focus but the link, which Tab reaches after the
+    // account box; the rest follow the tab indexes.
+    for (QLabel* l : {Label1, Label2, Label3, Label5}) {
         l->setFocusPolicy(Qt::NoFocus);
     }
-    QWidget* order[] = {Command[0], Text1,      Browse[0],  Text2,
-                        Combo1,     Command[1], Command[2], Browse[1]};
+    Label4->setFocusPolicy(Qt::TabFocus);
+    QWidget* order[] = {Command[0], Text1,      Browse[0],  Text2,    Combo1,
+                        Label4,     Command[1], Command[2], Browse[1]};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
-
     for (int i = 0; i < 2; ++i) {
         connect(Browse[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
                 [this, i] { Browse_Click(i); });
@@ -190,30 +210,38 @@ frmConvertImport::frmConvertImport(Services& services, QWidget* parent)
                 [this, i] { Command_Click(i); });
     }
     connect(Label4, &LinkLabel::clicked, this, &frmConvertImport::Label4_Click);
-
-    Form_Load();
-    MainModule::MakeWindowTopmost(services_.platform, *this);
-    Command[0]->setFocus();
+    // F1 is help, as in every program.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &frmConvertImport::ShowHelp);
 }
 
 void frmConvertImport::Form_Load() {
-    const auto list = ReadAccountList(services_.accountListFile);
+    const AccountList list = ReadAccountList(services_.accountListFile);
     for (const auto& name : list.Names()) {
         Combo1->addItem(QString::fromStdString(name));
     }
     Combo1->setCurrentIndex(-1);
     Combo1->setEditText(QString());
-    const QString path =
-        QDir::toNativeSeparators(QString::fromStdString(utf8::FromPath(services_.accountListFile)));
-    if (list.status == AccountList::Status::Read && list.malformedLines.empty()) {
-        sOLAccntListFile = path;
+    const std::string path =
+        QDir::toNativeSeparators(QString::fromStdString(utf8::FromPath(services_.accountListFile)))
+            .toStdString();
+    if (list.status == AccountList::Status::Read) {
+        // The lines that name an account are offered even when others are
+        // malformed; those are reported once.
+        sOLAccntListFile = QString::fromStdString(path);
+        if (!list.malformedLines.empty()) {
+            Notice(QString::fromStdString(text::ListHasMalformedLines(path, list.malformedLines)));
+        }
     } else if (list.status == AccountList::Status::Ignored) {
         // The list lies in a folder every user may write to; one that is not
-        // the user's own could name somebody else's accounts.
-        Notice(QStringLiteral("The list of Tallystone accounts in %1 was ignored because %2. "
-                              "Please delete that file and start the import again from "
-                              "Tallystone, so that it writes the list anew.")
-                   .arg(path, QString::fromStdString(list.ignoredReason)));
+        // the user's own could name somebody else's accounts. The advice
+        // fits who may remove it.
+        const bool othersMayChange = list.ignoredReason == "other users may change it";
+        Notice(QString::fromStdString(
+            !list.ownedByUser && list.ignoredReason == "it belongs to another user"
+                ? text::ListOfAnotherUser(path, UserName(list.owner))
+            : othersMayChange && list.ownedByUser ? text::ListOthersMayChange(path)
+                                                  : text::ListIgnored(path, list.ignoredReason)));
     }
 }
 
@@ -292,22 +320,33 @@ QString frmConvertImport::ShowTSWSaveDialog() {
 QString frmConvertImport::ShowFileDialog(const QString& setting, const QString& compareWith,
                                          const QString& title, const QString& filter, bool save) {
     const QString folder = layout::TrimPath(services_.settings.Read(kSection, setting));
-    if (dlgCommonDialog.fileName != layout::TrimPath(compareWith)) {
-        dlgCommonDialog.fileName.clear();
-    }
+    // The dialog opens on the file its box names, as picked or derived.
+    dlgCommonDialog.fileName = layout::TrimPath(compareWith);
     dlgCommonDialog.title = title;
     dlgCommonDialog.filter = filter;
     if (dlgCommonDialog.fileName.isEmpty()) {
-        dlgCommonDialog.initialFolder =
-            folder.isEmpty() ? MainModule::GetAppFolder(services_.platform) : folder;
+        dlgCommonDialog.initialFolder = folder.isEmpty() ? StartFolder() : folder;
     }
     const auto chosen = services_.fileDialogs.Show(this, dlgCommonDialog, save);
     return chosen ? *chosen : QString();
 }
 
+QString frmConvertImport::StartFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) {
+        return QDir::toNativeSeparators(downloads);
+    }
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
 QString frmConvertImport::GetPathStem(const QString& path) {
+    const auto separator =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
     const auto dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.left(dot + 1);
+    if (dot <= separator) {
+        return path + QLatin1Char('.');
+    }
+    return path.left(dot + 1);
 }
 
 QString frmConvertImport::GetFolderPart(const QString& path) {
@@ -319,39 +358,62 @@ int frmConvertImport::Notice(const QString& text) {
     return services_.messages.Show(text.toStdString(), style::kNotice, kMessageTitle);
 }
 
+// A name of its own, then ".TSW" or ".tsw".
+static bool IsStatementName(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const QString extension = path.right(4);
+    return name.size() > 4 &&
+           (extension == QStringLiteral(".TSW") || extension == QStringLiteral(".tsw"));
+}
+
+bool frmConvertImport::AccountIsListed(const QString& name) {
+    // Read again: the list is the accounting product's, and may have been
+    // written anew since the dialog opened.
+    const AccountList list = ReadAccountList(services_.accountListFile);
+    const std::string path =
+        QDir::toNativeSeparators(QString::fromStdString(utf8::FromPath(services_.accountListFile)))
+            .toStdString();
+    if (list.status != AccountList::Status::Read) {
+        Notice(QString::fromStdString(text::NoAccountList(name.toStdString(), path)));
+        return false;
+    }
+    if (list.Find(name.toStdString()) == nullptr) {
+        Notice(QString::fromStdString(text::AccountNotListed(name.toStdString(), path)));
+        return false;
+    }
+    return true;
+}
+
 bool frmConvertImport::ValidateInput() {
     const QString qif = layout::TrimPath(Text1->text());
     const QString tsw = layout::TrimPath(Text2->text());
     if (!FileExists(layout::ToPath(qif))) {
-        Notice(QStringLiteral(
-            "Please specify a valid QIF file in the 'QIF File to Convert' edit box."));
+        Notice(QString::fromStdString(text::NoQifFile()));
         return false;
     }
-    const QString extension = tsw.right(4);
-    if (tsw.size() <= 4 ||
-        (extension != QStringLiteral(".TSW") && extension != QStringLiteral(".tsw"))) {
-        Notice(
-            QStringLiteral("Please specify a valid location and name (.TSW) for the converted "
-                           "file in the 'Save Converted File As' edit box."));
+    if (!IsStatementName(tsw)) {
+        Notice(QString::fromStdString(text::NoStatementName()));
         return false;
     }
+    overwrite_ = Overwrite::None();
     if (FileExists(layout::ToPath(tsw))) {
-        const std::string question =
-            "You have specified a file in the 'Save Converted File As' edit box that already "
-            "exists. If you continue, this file will be overwritten.\r\n\r\n Do you wish to "
-            "continue?";
-        if (services_.messages.Show(question, style::kQuestion, kMessageTitle) == answer::kNo) {
+        // Only this file may be replaced: one that another conversion puts
+        // there meanwhile is kept.
+        const FileIdentity agreed = IdentityAt(layout::ToPath(tsw));
+        if (services_.messages.Show(text::OverwriteQuestion(), style::kQuestion, kMessageTitle) ==
+            answer::kNo) {
             return false;
         }
+        overwrite_ = Overwrite::Only(agreed);
     }
-    if (TrimSpaces(Combo1->currentText()).isEmpty()) {
-        Notice(
-            QStringLiteral("Please select a Tallystone account to import the converted "
-                           "transactions into from the 'Tallystone Account to Import into' "
-                           "drop list."));
+    const QString account = Combo1->currentText();
+    if (account.trimmed().isEmpty()) {
+        Notice(QString::fromStdString(text::NoAccount()));
         return false;
     }
-    return true;
+    // No statement is written for an account the list does not hold: it
+    // would reach Tallystone without its number.
+    return AccountIsListed(account);
 }
 
 void frmConvertImport::ShowHelp() {
@@ -369,12 +431,12 @@ void frmConvertImport::OpenHelpTopic(const QString& topic) {
                                 QDir::toNativeSeparators(file) + QStringLiteral("::/") + topic);
 }
 
-ConversionReport frmConvertImport::RunConversion(DateOrderSetting dateOrder) {
+ConversionReport frmConvertImport::RunConversion(const RunOptions& options) {
     Command[1]->setEnabled(false);
     services_.platform.SetWaitPointer(true);
     ConversionReport outcome;
     {
-        frmSplash splash(services_, *this, dateOrder);
+        frmSplash splash(services_, *this, options);
         splash.exec();
         outcome = splash.outcome();
     }
@@ -383,13 +445,61 @@ ConversionReport frmConvertImport::RunConversion(DateOrderSetting dateOrder) {
     return outcome;
 }
 
-bool frmConvertImport::AskToReadMonthFirst(const QString& qif, const ConversionReport& outcome) {
-    const std::string question =
-        "The dates in " + qif.toStdString() + " look written month first: '" + outcome.failureText +
-        "' on line " + std::to_string(outcome.failureLine) +
-        " is no date when read day first, and every date of the file is one when read month "
-        "first.\r\n\r\nDo you want to convert the file with its dates read as month/day/year?";
-    return services_.messages.Show(question, style::kQuestion, kMessageTitle) == answer::kYes;
+ConversionReport frmConvertImport::Convert(const QString& qif) {
+    RunOptions options;
+    options.overwrite = overwrite_;
+    ConversionReport outcome = RunConversion(options);
+    // Each answer settles one question, so the run is done again at most
+    // twice: once for the account, once for the order of the dates.
+    for (int asked = 0; asked < 2; ++asked) {
+        if (outcome.status == ConversionStatus::SeveralAccounts) {
+            WindowAccountChoice window;
+            AccountChoice& choice =
+                services_.accountChoice != nullptr ? *services_.accountChoice : window;
+            const auto chosen = choice.Choose(this, qif, outcome.accounts);
+            if (!chosen || *chosen >= outcome.accounts.size()) {
+                return outcome;  // cancelled: back to the dialog
+            }
+            options.qifAccount = outcome.accounts[*chosen].id;
+        } else if (outcome.status == ConversionStatus::DateOrderQuestion) {
+            const std::string question =
+                outcome.dateQuestion == DateQuestion::FailsDayFirst
+                    ? text::MonthFirstQuestion(qif.toStdString(), outcome)
+                    : text::InOrderMonthFirstQuestion(qif.toStdString(), outcome);
+            const bool monthFirst =
+                services_.messages.Show(question, style::kQuestion, kMessageTitle) == answer::kYes;
+            options.dateOrder =
+                monthFirst ? DateOrderSetting::MonthFirst : DateOrderSetting::DayFirst;
+        } else {
+            break;
+        }
+        outcome = RunConversion(options);
+    }
+    return outcome;
+}
+
+bool frmConvertImport::HandOff(const QString& tsw, const ConversionReport& outcome) {
+    const std::string shown = tsw.toStdString();
+    const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
+    if (executable.isEmpty()) {
+        Notice(QString::fromStdString(text::NotAssociated(shown)));
+        return true;
+    }
+    const QString shortPath = services_.platform.ShortPath(tsw);
+    if (shortPath.isEmpty()) {
+        Notice(QString::fromStdString(text::NoShortPath(shown)));
+        return true;
+    }
+    // The file handed over must be the one this run wrote: another
+    // conversion to the same path may have replaced it since.
+    if (outcome.statementFile.known() && IdentityAt(layout::ToPath(tsw)) != outcome.statementFile) {
+        Notice(QString::fromStdString(text::ReplacedMeanwhile(shown)));
+        return false;  // this run's statement is gone: the user may convert again
+    }
+    if (!services_.platform.StartProgram(executable, shortPath)) {
+        Notice(QString::fromStdString(text::NotStarted(executable.toStdString(), shown)));
+    }
+    return true;
 }
 
 void frmConvertImport::ConvertAndImport() {
@@ -398,12 +508,9 @@ void frmConvertImport::ConvertAndImport() {
         return;
     }
     running_ = true;
-    ConversionReport outcome = RunConversion(DateOrderSetting::DayFirst);
     const QString qif = layout::TrimPath(Text1->text());
     const QString tsw = layout::TrimPath(Text2->text());
-    if (outcome.monthFirstWouldConvert && AskToReadMonthFirst(qif, outcome)) {
-        outcome = RunConversion(DateOrderSetting::MonthFirst);
-    }
+    const ConversionReport outcome = Convert(qif);
     running_ = false;
 
     services_.settings.Write(kSection, QStringLiteral("QIFDir"), GetFolderPart(qif));
@@ -416,24 +523,9 @@ void frmConvertImport::ConvertAndImport() {
     if (!outcome.converted()) {
         return;
     }
-    const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
-    const QString notAssociated = QStringLiteral(
-        "Unable to automatically import .TSW file. This is because Webdrop (.TSW) files are "
-        "currently not associated with Tallystone on this computer. You can manually import "
-        "your .TSW file from the Tallystone File menu.");
-    if (executable.isEmpty()) {
-        Notice(notAssociated);
-    } else {
-        const QString shortPath = services_.platform.ShortPath(tsw);
-        if (shortPath.isEmpty()) {
-            Notice(
-                QStringLiteral("Unable to automatically import .TSW file. You can manually "
-                               "import your .TSW file from the Tallystone File menu."));
-        } else if (!services_.platform.StartProgram(executable, shortPath)) {
-            Notice(notAssociated);
-        }
+    if (HandOff(tsw, outcome)) {
+        close();
     }
-    close();
 }
 
 }  // namespace qifimport

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "app/frm_splash.h"
 #include "app/services.h"
 #include "conversion/conversion_report.h"
 #include "conversion/qif_file.h"
@@ -16,7 +17,8 @@ class QLineEdit;
 
 namespace qifimport {
 
-/// A label that acts as a link: it reports a click.
+/// A label that acts as a link: it reports a click, and Enter, Return or
+/// Space while it has the focus (Tab reaches it).
 class LinkLabel : public QLabel {
     Q_OBJECT
   public:
@@ -26,6 +28,8 @@ class LinkLabel : public QLabel {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// A button that Enter and Return click while it has the focus, as Space does.
@@ -75,7 +79,9 @@ class frmConvertImport : public QWidget {
     /// proposed beside it, as Browse does. Nothing is checked before OK.
     void SetQIFFile(const QString& path);
 
-    /// The path up to and including its last "."; "" when it has none.
+    /// The path up to and including the last "." of its file name; the
+    /// path and a "." when the file name has none, so a folder's dot never
+    /// counts.
     static QString GetPathStem(const QString& path);
     /// The path up to and including its last separator; "" when it has none.
     static QString GetFolderPart(const QString& path);
@@ -86,6 +92,9 @@ class frmConvertImport : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    void MakeControls();
+    void FitToTheFont();
+    void SetUpKeyboard();
     void Form_Load();
     void Form_Activate();
     void BrowseForQIFFile();
@@ -96,14 +105,25 @@ class frmConvertImport : public QWidget {
     QString ShowFileDialog(const QString& setting, const QString& compareWith, const QString& title,
                            const QString& filter, bool save);
     int Notice(const QString& text);
+    // The folder a file dialog opens in when nothing is remembered: the
+    // user's downloads, where a bank's file lands, else the home folder.
+    static QString StartFolder();
+    bool AccountIsListed(const QString& name);
     // Shows the run window for one conversion and gives its outcome.
-    ConversionReport RunConversion(DateOrderSetting dateOrder);
-    // After a day-first failure that month first would mend: asks the user.
-    bool AskToReadMonthFirst(const QString& qif, const ConversionReport& outcome);
+    ConversionReport RunConversion(const RunOptions& options);
+    // Runs the conversion, asking the questions it raises (which account,
+    // the order of the dates) and running it again with the answers.
+    ConversionReport Convert(const QString& qif);
+    // Hands the statement the run wrote to the accounting product; false
+    // when it was replaced meanwhile and the dialog stays.
+    bool HandOff(const QString& tsw, const ConversionReport& outcome);
     void OpenHelpTopic(const QString& topic);
 
     Services& services_;
     FileDialogState dlgCommonDialog;
+    // What the statement may replace: nothing, or the file the user agreed
+    // to replace when OK was pressed.
+    Overwrite overwrite_ = Overwrite::None();
     bool running_ = false;
 };
 

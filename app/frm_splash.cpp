@@ -9,6 +9,7 @@
 #include "app/frm_convert_import.h"
 #include "app/layout.h"
 #include "app/main_module.h"
+#include "app/messages.h"
 #include "app/services.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
@@ -16,10 +17,10 @@
 
 namespace qifimport {
 
-frmSplash::frmSplash(Services& services, frmConvertImport& dialog, DateOrderSetting dateOrder)
+frmSplash::frmSplash(Services& services, frmConvertImport& dialog, RunOptions options)
     : QDialog(&dialog, Qt::Dialog | Qt::FramelessWindowHint),
       services_(services),
-      dateOrder_(dateOrder) {
+      options_(std::move(options)) {
     setObjectName(QStringLiteral("frmSplash"));
     setModal(true);
     setFixedSize(layout::TwipsX(*this, 4695), layout::TwipsY(*this, 615));
@@ -28,7 +29,7 @@ frmSplash::frmSplash(Services& services, frmConvertImport& dialog, DateOrderSett
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFrameShape(QFrame::Box);
     Picture1->setGeometry(rect());
-    Label1 = new QLabel(QStringLiteral("Converting QIF File........"), Picture1);
+    Label1 = new QLabel(text::Converting(), Picture1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(layout::DialogFont(9.75));
     layout::Place(*Label1, 1320, 120, 2175, 255);
@@ -71,22 +72,33 @@ void frmSplash::Form_Activate() {
         repaint();
         services_.platform.PumpEvents();
         cAcct = std::make_unique<CAcctInfo>();
-        ReadAcctInfo();
+        // No statement is ever written for an account the list does not
+        // hold: it would reach Tallystone without an account number.
+        const bool found = ReadAcctInfo();
         services_.platform.Pause(1000);
-        ConvertQIFFile();
+        if (found) {
+            ConvertQIFFile();
+        }
     } catch (...) {
         outcome_ = {};
-        services_.messages.Show("Conversion aborted due to error.", style::kNotice, kMessageTitle);
+        services_.messages.Show(text::ConversionAborted(), style::kNotice, kMessageTitle);
     }
     cAcct.reset();
     done(QDialog::Accepted);
 }
 
-void frmSplash::ReadAcctInfo() {
-    if (sAcctListPath.isEmpty()) {
-        return;
+bool frmSplash::ReadAcctInfo() {
+    const std::string name = sAcctName.toStdString();
+    if (!sAcctListPath.isEmpty() &&
+        qifimport::ReadAcctInfo(layout::ToPath(sAcctListPath), name, *cAcct)) {
+        return true;
     }
-    qifimport::ReadAcctInfo(layout::ToPath(sAcctListPath), sAcctName.toStdString(), *cAcct);
+    // The dialog checked the list before the run; it changed since.
+    const std::string list = utf8::FromPath(services_.accountListFile);
+    services_.messages.Show(sAcctListPath.isEmpty() ? text::NoAccountList(name, list)
+                                                    : text::AccountNotListed(name, list),
+                            style::kNotice, kMessageTitle);
+    return false;
 }
 
 void frmSplash::ConvertQIFFile() {
@@ -95,13 +107,21 @@ void frmSplash::ConvertQIFFile() {
     }
     Messages& messages = services_.messages;
     CQIFFile reader(
-        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); });
-    reader.SetDateOrder(dateOrder_);
+        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); },
+        services_.fileOps);
+    reader.SetDateOrder(options_.dateOrder);
+    reader.SetOverwrite(options_.overwrite);
+    reader.SetQifAccount(options_.qifAccount);
+    // A statement of nothing would replace the one before and be imported
+    // for nothing.
+    reader.SetRequireTransactions(true);
     if (reader.OpenFile(layout::ToPath(sQIFPath))) {
         reader.ConvertQIFtoTSW(layout::ToPath(sTSWPath), *cAcct);
     }
     outcome_ = reader.Report();
-    if (!outcome_.converted() && !outcome_.monthFirstWouldConvert) {
+    const bool question = outcome_.status == ConversionStatus::SeveralAccounts ||
+                          outcome_.status == ConversionStatus::DateOrderQuestion;
+    if (!outcome_.converted() && !question) {
         messages.Show(FailureMessage(outcome_, sQIFPath.toStdString(), sTSWPath.toStdString()),
                       style::kNotice, kMessageTitle);
     }

@@ -2,10 +2,14 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
+#include "common/file_io.h"
 #include "common/messages.h"
+#include "conversion/conversion_report.h"
 
 class QWidget;
 
@@ -70,6 +74,17 @@ class Platform {
     virtual void SetWaitPointer(bool wait) = 0;
 };
 
+/// The question which account of a QIF file to convert.
+class AccountChoice {
+  public:
+    virtual ~AccountChoice() = default;
+    /// Lists the accounts (with their transaction counts and periods) in a
+    /// window owned by `owner` and gives the one chosen (its index in
+    /// `accounts`), or nullopt when the user cancelled.
+    virtual std::optional<std::size_t> Choose(QWidget* owner, const QString& qifPath,
+                                              const std::vector<QifAccountSummary>& accounts) = 0;
+};
+
 /// What the windows are given to talk to the user and the system.
 struct Services {
     Messages& messages;
@@ -78,6 +93,10 @@ struct Services {
     Platform& platform;
     /// The account list file the dialog and the run window read.
     std::filesystem::path accountListFile;
+    /// The account question; a window of the program's own when none is given.
+    AccountChoice* accountChoice = nullptr;
+    /// The file calls of the conversion; the system's when none are given.
+    FileOps* fileOps = nullptr;
 };
 
 }  // namespace qifimport

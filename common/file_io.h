@@ -131,6 +131,10 @@ class FileOps {
 /// The operating system's file calls.
 FileOps& SystemFileOps();
 
+/// The login name of a user (FileStatus::owner); the number when the
+/// system knows no name for it.
+std::string UserName(std::uint32_t user);
+
 /// True when the error says that nothing is at the path (or at a folder
 /// on the way), as each system words it.
 bool IsMissing(const std::error_code& error);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -249,6 +250,17 @@ class PosixFileOps final : public FileOps {
 FileOps& SystemFileOps() {
     static PosixFileOps ops;
     return ops;
+}
+
+std::string UserName(std::uint32_t user) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(static_cast<uid_t>(user), &entry, buffer, sizeof buffer, &found) == 0 &&
+        found != nullptr && found->pw_name != nullptr) {
+        return found->pw_name;
+    }
+    return std::to_string(user);
 }
 
 bool IsMissing(const std::error_code& error) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "common/file_io.h"
 
@@ -178,6 +179,10 @@ class WindowsFileOps final : public FileOps {
 FileOps& SystemFileOps() {
     static WindowsFileOps ops;
     return ops;
+}
+
+std::string UserName(std::uint32_t user) {
+    return std::to_string(user);
 }
 
 bool IsMissing(const std::error_code& error) {

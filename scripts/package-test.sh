@@ -256,7 +256,7 @@ text2=$(field Tab Tab)
 [ "$text1" = "$qif" ] || fail "QIF File to Convert shows '$text1', not '$qif'"
 [ "$text2" = "${qif%.qif}.TSW" ] || fail "Save Converted File As shows '$text2'"
 echo "the dialog shows '$text1' and proposes '$text2'"
-xdotool key Tab Tab Return # the account, then Cancel
+xdotool key Tab Tab Tab Return # the account, the link, then Cancel
 for _ in $(seq 1 50); do
   xdotool search --name "^Import Bank Statement$" >/dev/null 2>&1 || break
   sleep 0.1

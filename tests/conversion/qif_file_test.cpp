@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "statement/tsw_file.h"
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 
 namespace qifimport {
@@ -834,6 +835,29 @@ struct RealConversion {
         return reader.OpenFile(qif) && reader.ConvertQIFtoTSW(output, CAcctInfo{});
     }
 };
+
+// A read that fails, at the first piece or later, is the QIF file's fault
+// and is said so; nothing is written.
+TEST(QifFileReal, ReadFailureIsTheQifFiles) {
+    RealConversion run;
+    std::string big = "!Type:Bank\r\n";
+    while (big.size() < (3U << 20U)) {
+        big += "D1/6/2024\r\nT-1.00\r\n^\r\n";
+    }
+    WriteFile(run.dir / "big.qif", big);
+    for (const int skip : {0, 1}) {
+        testing::FailingFileOps ops(testing::FailingFileOps::Step::Read, std::errc::io_error, skip);
+        CQIFFile reader({}, &ops);
+        ASSERT_TRUE(reader.OpenFile(run.dir / "big.qif"));
+        EXPECT_FALSE(reader.ConvertQIFtoTSW(run.tsw, CAcctInfo{}));
+        EXPECT_EQ(reader.Report().status, ConversionStatus::QifUnreadable) << skip;
+        EXPECT_EQ(FailureMessage(reader.Report(), "big.qif", "out.tsw"),
+                  "The QIF file big.qif could not be read: " +
+                      std::make_error_code(std::errc::io_error).message() +
+                      ". Please check that the file is still there and that you may read it.");
+        EXPECT_FALSE(std::filesystem::exists(run.tsw));
+    }
+}
 
 TEST(QifFileReal, FailedConversionKeepsTheOlderStatement) {
     RealConversion run;

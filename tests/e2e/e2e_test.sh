@@ -81,7 +81,7 @@ run_dialog() {
   xdotool type --delay 10 "$tsw"
   xdotool key Tab                      # the account
   xdotool type --delay 10 "Cheque Account"
-  xdotool key Tab Tab Tab Tab Return   # Cancel, Help, Browse, OK
+  xdotool key Tab Tab Tab Tab Tab Return   # the link, Cancel, Help, Browse, OK
 }
 
 wait_exit() {

@@ -115,7 +115,7 @@ run_dialog() {
   if [ -n "${QIFIMPORT_SCREENSHOT:-}" ] && [ "$1" = June.qif ]; then
     import -window "$dialog" "$QIFIMPORT_SCREENSHOT" || fail "no screenshot"
   fi
-  xdotool key Tab Tab Tab Tab Return   # Cancel, Help, Browse, OK
+  xdotool key Tab Tab Tab Tab Tab Return   # the link, Cancel, Help, Browse, OK
 }
 
 # Makes a window the active one: without a window manager Wine gives the

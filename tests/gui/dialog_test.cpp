@@ -7,20 +7,28 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "app/command_line.h"
 #include "app/frm_convert_import.h"
 #include "app/frm_splash.h"
 #include "app/main_module.h"
 #include "app/platform/qt_services.h"
+#include "common/file_io.h"
 #include "common/utf8.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/system_reasons.h"
 #include "tests/support/temp_dir.h"
@@ -52,10 +60,10 @@ const std::string kNoAccount =
 const std::string kMessageA =
     "Unable to automatically import .TSW file. This is because Webdrop (.TSW) files are currently "
     "not associated with Tallystone on this computer. You can manually import your .TSW file from "
-    "the Tallystone File menu.";
+    "the Tallystone File menu.\r\n\r\nThe converted file is saved as ";
 const std::string kMessageB =
     "Unable to automatically import .TSW file. You can manually import your .TSW file from the "
-    "Tallystone File menu.";
+    "Tallystone File menu.\r\n\r\nThe converted file is saved as ";
 
 class Dialog : public ::testing::Test {
   protected:
@@ -213,7 +221,7 @@ TEST_F(Dialog, WithoutAssociationMessageA) {
     Open();
     Fill(Path("june.qif"), Path("june.tsw"), "Cheque Account");
     ClickOk();
-    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA + Path("june.tsw").toStdString() + "."});
     EXPECT_TRUE(std::filesystem::exists(dir / "june.tsw"));
     EXPECT_TRUE(platform.started.empty());
     EXPECT_TRUE(Closed());
@@ -304,7 +312,12 @@ TEST_F(Dialog, HandOffUsesTheShortPathAndReportsAFailedStart) {
     Open();
     Fill(Path("june.qif"), Path("june.TSW"), "Visa");
     ClickOk();
-    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA});
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Unable to automatically import .TSW file: /usr/bin/tallystone, the "
+                           "program this computer opens .TSW files with, could not be started. "
+                           "You can manually import your .TSW file from the Tallystone File "
+                           "menu.\r\n\r\nThe converted file is saved as " +
+                           Path("june.TSW").toStdString() + "."}));
     EXPECT_TRUE(Closed());
 
     messages.shown.clear();
@@ -312,8 +325,86 @@ TEST_F(Dialog, HandOffUsesTheShortPathAndReportsAFailedStart) {
     Open();
     Fill(Path("june.qif"), Path("july.TSW"), "Visa");
     ClickOk();
-    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageB});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageB + Path("july.TSW").toStdString() + "."});
     EXPECT_TRUE(Closed());
+}
+
+// Two conversions to one statement path at once: the second replaces the
+// first one's statement between its rename and its hand-off. Each hands
+// over only the file it wrote; the first, whose file is gone, hands over
+// nothing and says so.
+TEST_F(Dialog, ConversionsRacingToOnePathHandOffOnlyTheirOwn) {
+    WriteFile(dir / "a.qif", "!Type:Bank\r\nD1/6/2024\r\nT-1.11\r\n^\r\n");
+    WriteFile(dir / "b.qif", "!Type:Bank\r\nD2/6/2024\r\nT-2.22\r\n^\r\n");
+    platform.association = "/usr/bin/tallystone";
+    Open();
+    Fill(Path("a.qif"), Path("statement.TSW"), "Visa");
+    QPointer<frmConvertImport> second;
+    platform.duringAssociation = [&] {
+        second = MainModule::Main(services);
+        second->Text1->setText(Path("b.qif"));
+        second->Text2->setText(Path("statement.TSW"));
+        second->Combo1->setEditText("Visa");
+        messages.answers = {answer::kYes};  // replace the statement that is there
+        QTest::mouseClick(second->Command[0], Qt::LeftButton);
+    };
+    ClickOk();
+    ASSERT_EQ(platform.started.size(), 1U);
+    EXPECT_NE(platform.startedWith[0].find("<TRNAMT>-2.22</TRNAMT>"), std::string::npos);
+    EXPECT_EQ(platform.startedWith[0].find("<TRNAMT>-1.11</TRNAMT>"), std::string::npos);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back().rfind("The converted file " + Path("statement.TSW").toStdString() +
+                                       " was replaced by another conversion",
+                                   0),
+              0U)
+        << Texts().back();
+    EXPECT_FALSE(Closed());
+    delete second.data();
+
+    // A statement that appears after the run checked the path is kept:
+    // the run that found none may replace none.
+    std::filesystem::remove(dir / "statement.TSW");
+    messages.shown.clear();
+    platform.started.clear();
+    platform.duringPause = [&] { WriteFile(dir / "statement.TSW", "written meanwhile"); };
+    ClickOk();
+    EXPECT_EQ(ReadFile(dir / "statement.TSW"), "written meanwhile");
+    EXPECT_TRUE(platform.started.empty());
+    ASSERT_EQ(Texts().size(), 1U);
+    EXPECT_NE(Texts()[0].find("another program created a file of that name meanwhile"),
+              std::string::npos)
+        << Texts()[0];
+}
+
+// A QIF file that fails while it is read is reported as unreadable, never
+// as a statement that could not be written; the old statement stays.
+TEST_F(Dialog, ReadFailureOfTheQifFileSaysSo) {
+    std::string big = "!Type:Bank\r\n";
+    while (big.size() < (3U << 20U)) {
+        big += "D1/6/2024\r\nT-1.00\r\nPA payee\r\n^\r\n";
+    }
+    WriteFile(dir / "big.qif", big);
+    WriteFile(dir / "big.TSW", "older statement");
+    platform.association = "/usr/bin/tallystone";
+    for (const int skip : {0, 1}) {  // at the start, and a megabyte in
+        testing::FailingFileOps ops(testing::FailingFileOps::Step::Read, std::errc::io_error, skip);
+        services.fileOps = &ops;
+        messages.shown.clear();
+        Open();
+        Fill(Path("big.qif"), Path("big.TSW"), "Visa");
+        messages.answers = {answer::kYes};
+        ClickOk();
+        ASSERT_EQ(Texts().size(), 2U) << skip;
+        EXPECT_EQ(Texts()[1],
+                  "The QIF file " + Path("big.qif").toStdString() +
+                      " could not be read: " + std::make_error_code(std::errc::io_error).message() +
+                      ". Please check that the file is still there and that you may "
+                      "read it.");
+        EXPECT_EQ(ReadFile(dir / "big.TSW"), "older statement");
+        EXPECT_TRUE(platform.started.empty());
+        delete dialog.data();
+    }
+    services.fileOps = nullptr;
 }
 
 // White space the user cannot see is trimmed alike by the checks, the
@@ -352,9 +443,15 @@ TEST_F(Dialog, MonthFirstFileIsConvertedWhenTheUserSaysSo) {
         Fill(Path("us.qif"), Path("us.TSW"), "Visa");
         messages.answers = {answer};
         ClickOk();
-        ASSERT_EQ(Texts(), std::vector<std::string>{question});
+        ASSERT_FALSE(Texts().empty());
+        EXPECT_EQ(Texts()[0], question);
         EXPECT_EQ(messages.shown[0].style, 4100);
         if (answer == answer::kNo) {
+            // Day first, as the user said: the date is none, and the
+            // failure says so.
+            ASSERT_EQ(Texts().size(), 2U);
+            EXPECT_NE(Texts()[1].find("Line 2: 'D12/29/2010' is not a date."), std::string::npos)
+                << Texts()[1];
             EXPECT_FALSE(std::filesystem::exists(dir / "us.TSW"));
             EXPECT_TRUE(platform.started.empty());
             EXPECT_FALSE(Closed());
@@ -363,9 +460,48 @@ TEST_F(Dialog, MonthFirstFileIsConvertedWhenTheUserSaysSo) {
             const std::string tsw = ReadFile(dir / "us.TSW");
             EXPECT_NE(tsw.find("<DTPOSTED>20101229</DTPOSTED>"), std::string::npos);
             EXPECT_NE(tsw.find("<DTPOSTED>20110103</DTPOSTED>"), std::string::npos);
+            EXPECT_EQ(Texts().size(), 1U);
             EXPECT_EQ(platform.started.size(), 1U);
             EXPECT_TRUE(Closed());
         }
+    }
+}
+
+// Dates that read both ways but come in order only month first: the
+// dialog asks before anything is written, showing the first two dates read
+// both ways; No keeps them day first.
+TEST_F(Dialog, DatesInOrderOnlyMonthFirstAreAskedAbout) {
+    WriteFile(dir / "us.qif",
+              "!Type:Bank\r\nD1/5/2024\r\nT-1\r\n^\r\nD2/3/2024\r\nT-2\r\n^\r\n"
+              "D3/4/2024\r\nT-3\r\n^\r\n");
+    platform.association = "/usr/bin/tallystone";
+    for (const int answer : {answer::kYes, answer::kNo}) {
+        std::filesystem::remove(dir / "us.TSW");
+        messages.shown.clear();
+        Open();
+        Fill(Path("us.qif"), Path("us.TSW"), "Visa");
+        platform.duringPause = [&] {
+            // Nothing is written before the question is answered.
+            if (messages.shown.empty()) {
+                EXPECT_FALSE(std::filesystem::exists(dir / "us.TSW"));
+            }
+        };
+        messages.answers = {answer};
+        ClickOk();
+        ASSERT_EQ(Texts().size(), 1U);
+        EXPECT_EQ(Texts()[0],
+                  "The dates in " + Path("us.qif").toStdString() +
+                      " may be written month first: every one of them is a date read either "
+                      "way, but only read month first do they follow the order of the file. The "
+                      "first of them:\r\n  '1/5/2024' (line 2): 1 May 2024 read day first, 5 "
+                      "January 2024 read month first\r\n  '2/3/2024' (line 5): 2 March 2024 read "
+                      "day first, 3 February 2024 read month first\r\n\r\nDo you want to convert "
+                      "the file with its dates read as month/day/year?");
+        const std::string tsw = ReadFile(dir / "us.TSW");
+        EXPECT_NE(tsw.find(answer == answer::kYes ? "<DTPOSTED>20240105</DTPOSTED>"
+                                                  : "<DTPOSTED>20240501</DTPOSTED>"),
+                  std::string::npos);
+        EXPECT_TRUE(Closed());
     }
 }
 
@@ -375,7 +511,7 @@ TEST_F(Dialog, SecondOkDuringTheRunDoesNothing) {
     platform.duringPause = [&] { dialog->ConvertAndImport(); };
     ClickOk();
     EXPECT_EQ(platform.pauses.size(), 1U);
-    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA});
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMessageA + Path("june.TSW").toStdString() + "."});
 }
 
 TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
@@ -402,26 +538,29 @@ TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
     EXPECT_EQ(fileDialogs.opened[1].state.initialFolder, "/remembered/qif");
     EXPECT_EQ(dialog->Text1->text(), qif);  // cancelled: nothing changes
 
-    // The statement dialog holds the QIF path, which is not Text2: it opens empty.
+    // The statement dialog opens on the name derived from the QIF file.
     QTest::mouseClick(dialog->Browse[1], Qt::LeftButton);
     const auto& save = fileDialogs.opened[2];
     EXPECT_TRUE(save.save);
     EXPECT_EQ(save.state.title, "Select TSW File");
     EXPECT_EQ(save.state.filter, "TSW File [*.TSW]|*.TSW");
-    EXPECT_EQ(save.state.fileName, "");
-    EXPECT_EQ(save.state.initialFolder, "/remembered/tsw/");
+    EXPECT_EQ(save.state.fileName, "/home/me/Bank.2024/June.TSW");
 
-    // An edited Text1 makes the QIF dialog open empty in the remembered folder.
+    // An edited Text1 makes the QIF dialog open on what it names.
     dialog->Text1->setText("/elsewhere/x.qif");
     QTest::mouseClick(dialog->Browse[0], Qt::LeftButton);
-    EXPECT_EQ(fileDialogs.opened[3].state.fileName, "");
-    EXPECT_EQ(fileDialogs.opened[3].state.initialFolder, "/remembered/qif");
+    EXPECT_EQ(fileDialogs.opened[3].state.fileName, "/elsewhere/x.qif");
 
-    // Without a remembered folder the dialog opens in the application folder.
+    // Empty, and nothing remembered: the user's downloads (or home), never
+    // the program's folder.
     settings.values.clear();
+    dialog->Text2->clear();
     QTest::mouseClick(dialog->Browse[1], Qt::LeftButton);
-    EXPECT_EQ(fileDialogs.opened[4].state.initialFolder,
-              QString("/opt/qifimport") + QDir::separator());
+    EXPECT_EQ(fileDialogs.opened[4].state.fileName, "");
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    EXPECT_EQ(
+        fileDialogs.opened[4].state.initialFolder,
+        QDir::toNativeSeparators(QFileInfo(downloads).isDir() ? downloads : QDir::homePath()));
 }
 
 TEST_F(Dialog, FileOnTheCommandLineFillsTheDialogAsBrowseWould) {
@@ -437,7 +576,7 @@ TEST_F(Dialog, FileOnTheCommandLineFillsTheDialogAsBrowseWould) {
         {Path("june.qif"), Path("june.qif")},
         {"june.qif", base + s + "june.qif"},
         {"./My Bank/../My Bank/Ünï côde.QIF", base + s + "My Bank" + s + "Ünï côde.QIF"},
-        // No extension: the stem ends at the folder's dot, as Browse makes it.
+        // No extension: a folder's dot is not the file's.
         {"My Bank.2024/statement", base + s + "My Bank.2024" + s + "statement"},
         {"missing.qif", base + s + "missing.qif"},
     };
@@ -550,10 +689,13 @@ TEST(PathParts, StemAndFolder) {
     const QString s = QDir::separator();
     const Case cases[] = {
         {s + "Bank" + s + "June.qif", s + "Bank" + s + "June.", s + "Bank" + s},
-        {s + "Bank.2024" + s + "June", s + "Bank.", s + "Bank.2024" + s},
-        {"June", "", ""},
+        // Only the file name's dot counts.
+        {s + "Bank.2024" + s + "June", s + "Bank.2024" + s + "June.", s + "Bank.2024" + s},
+        {"/home/j.smith/download", "/home/j.smith/download.",
+         QDir::separator() == '/' ? "/home/j.smith/" : ""},
+        {"June", "June.", ""},
         {"June.QIF", "June.", ""},
-        {"", "", ""},
+        {"June.backup.qif", "June.backup.", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frmConvertImport::GetPathStem(c.path), c.stem) << c.path.toStdString();
@@ -562,20 +704,26 @@ TEST(PathParts, StemAndFolder) {
 }
 
 TEST_F(Dialog, AccountListFillsTheDropList) {
+    const std::string list = QDir::toNativeSeparators(Path("olacclst.dat")).toStdString();
     struct Case {
         std::string file;
         QStringList names;
-        bool complete;
+        std::vector<std::string> messages;
     };
     const Case cases[] = {
         {"Cheque Account,CHECKING,AUD,1,2,3\r\n,EMPTY,AUD,1,2,3\r\n\r\nVisa,CREDIT,AUD,4,,5\r\n",
          {"Cheque Account", "", "Visa"},
-         true},
+         {}},
+        // A line without its columns is named once; the others are offered.
         {"Cheque Account,CHECKING,AUD,1,2,3\r\nno comma\r\nVisa,CREDIT,AUD,4,,5\r\n",
          {"Cheque Account", "Visa"},
-         false},
+         {"The list of Tallystone accounts in " + list +
+          " has a line without the six columns an account needs (line 2); the drop list shows "
+          "the other accounts. If yours is missing, close this window and start the import "
+          "again from Tallystone, so that it writes the list anew."}},
     };
     for (const auto& c : cases) {
+        messages.shown.clear();
         WriteFile(dir / "olacclst.dat", c.file);
         Open();
         QStringList names;
@@ -584,9 +732,11 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
         }
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(dialog->Combo1->currentText(), "");
-        EXPECT_EQ(dialog->sOLAccntListFile.isEmpty(), !c.complete);
+        EXPECT_FALSE(dialog->sOLAccntListFile.isEmpty());
+        EXPECT_EQ(Texts(), c.messages);
         delete dialog.data();
     }
+    messages.shown.clear();
     std::filesystem::remove(dir / "olacclst.dat");
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
@@ -596,20 +746,136 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
 
 #ifndef _WIN32
     // A list that other users may change could name their accounts: it is
-    // not read, and the user is told once why. (Windows has no permission
-    // bits for this; there the list is read as it is.)
+    // not read, and the user is told once why and what they can do. (Windows
+    // has no permission bits for this; there the list is read as it is.)
     WriteFile(dir / "olacclst.dat", "Planted,CHECKING,AUD,999,999,EVIL\r\n");
     std::filesystem::permissions(dir / "olacclst.dat", std::filesystem::perms::all);
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
     EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
     EXPECT_EQ(Texts(), std::vector<std::string>{
-                           "The list of Tallystone accounts in " +
-                           QDir::toNativeSeparators(Path("olacclst.dat")).toStdString() +
-                           " was ignored because other users may change it. Please delete that "
-                           "file and start the import again from Tallystone, so that it writes "
+                           "The list of Tallystone accounts in " + list +
+                           " was ignored because other users may change it. Please make it "
+                           "private (its Properties, or 'chmod go-w' in a terminal) or delete "
+                           "it, then start the import again from Tallystone, so that it writes "
                            "the list anew."});
+    delete dialog.data();
+    // Another user's list in the shared folder: only they or the
+    // administrator can remove it.
+    if (::geteuid() == 0 && ::chown((dir / "olacclst.dat").c_str(), 65534, 65534) == 0) {
+        std::filesystem::permissions(dir / "olacclst.dat", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+        messages.shown.clear();
+        Open();
+        ASSERT_EQ(Texts().size(), 1U);
+        EXPECT_NE(Texts()[0].find("belongs to another user (" + UserName(65534) + ")"),
+                  std::string::npos)
+            << Texts()[0];
+        EXPECT_NE(Texts()[0].find("or your administrator can remove the file"), std::string::npos);
+    }
 #endif
+}
+
+// OK with an account the list does not hold, or without a list, writes no
+// statement and hands nothing over: it would reach Tallystone without its
+// account number.
+TEST_F(Dialog, AccountNotInTheListStartsNoRun) {
+    const std::string list = QDir::toNativeSeparators(Path("olacclst.dat")).toStdString();
+    const std::string notListed =
+        "The account 'cheque account' is not in the list of Tallystone accounts (" + list +
+        "), so no statement can be written for it.";
+    struct Case {
+        std::string listFile;  // "" for none
+        QString account;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Cheque Account,CHECKING,AUD,1,2,3\r\n", "cheque account", notListed},
+        {"Cheque Account,CHECKING,AUD,1,2,3\r\nVisa Card\r\n", "Visa Card",
+         "The account 'Visa Card' is not in the list"},
+        {"", "Cheque Account", "There is no list of Tallystone accounts (" + list + ")"},
+    };
+    platform.association = "/usr/bin/tallystone";
+    for (const auto& c : cases) {
+        if (c.listFile.empty()) {
+            std::filesystem::remove(dir / "olacclst.dat");
+        } else {
+            WriteFile(dir / "olacclst.dat", c.listFile);
+        }
+        Open();
+        messages.shown.clear();
+        Fill(Path("june.qif"), Path("june.TSW"), c.account);
+        ClickOk();
+        ASSERT_EQ(Texts().size(), 1U) << c.message;
+        EXPECT_EQ(Texts()[0].rfind(c.message, 0), 0U) << Texts()[0];
+        EXPECT_TRUE(platform.pauses.empty());
+        EXPECT_TRUE(platform.started.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "june.TSW"));
+        EXPECT_FALSE(Closed());
+        delete dialog.data();
+    }
+}
+
+// A QIF file with nothing to import (only an account list) writes no
+// statement over the one there, hands nothing over, and says what the file
+// held.
+TEST_F(Dialog, NothingToImportKeepsTheOlderStatement) {
+    WriteFile(dir / "accounts.qif",
+              "!Account\r\nNCheque\r\nTBank\r\n^\r\nNSavings\r\nTBank\r\n^\r\n");
+    const std::string march = "OFXHEADER: 100\r\nMARCH";
+    WriteFile(dir / "june.TSW", march);
+    platform.association = "/usr/bin/tallystone";
+    Open();
+    Fill(Path("accounts.qif"), Path("june.TSW"), "Visa");
+    messages.answers = {answer::kYes};
+    ClickOk();
+    ASSERT_EQ(Texts().size(), 2U);
+    EXPECT_EQ(Texts()[1], "There is nothing to import in " + Path("accounts.qif").toStdString() +
+                              ": it holds no transactions, only an account list. Please check "
+                              "that you downloaded the transactions of your account. Nothing was "
+                              "changed.");
+    EXPECT_EQ(ReadFile(dir / "june.TSW"), march);
+    EXPECT_TRUE(platform.started.empty());
+    EXPECT_FALSE(Closed());
+}
+
+// A file of several accounts: the dialog asks which one, converts its
+// transactions only; Cancel goes back to the dialog with nothing written.
+TEST_F(Dialog, SeveralAccountsAreAskedAbout) {
+    WriteFile(dir / "two.qif",
+              "!Account\r\nNCheque\r\nTBank\r\n^\r\n!Type:Bank\r\nD1/6/2024\r\nT-5.00\r\n^\r\n"
+              "!Account\r\nNCard\r\nTCCard\r\n^\r\n!Type:CCard\r\nD2/6/2024\r\nT-7.00\r\n^\r\n");
+    testing::FakeAccountChoice choice;
+    services.accountChoice = &choice;
+    platform.association = "/usr/bin/tallystone";
+    for (const std::optional<std::size_t> answer :
+         {std::optional<std::size_t>(), std::optional<std::size_t>(0),
+          std::optional<std::size_t>(1)}) {
+        std::filesystem::remove(dir / "two.TSW");
+        choice.answer = answer;
+        choice.asked.clear();
+        platform.started.clear();
+        Open();
+        Fill(Path("two.qif"), Path("two.TSW"), "Visa");
+        ClickOk();
+        ASSERT_EQ(choice.asked.size(), 1U);
+        ASSERT_EQ(choice.asked[0].size(), 2U);
+        EXPECT_EQ(choice.asked[0][0].name, "Cheque");
+        EXPECT_EQ(choice.asked[0][1].name, "Card");
+        EXPECT_EQ(choice.asked[0][1].transactions, 1U);
+        if (!answer) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "two.TSW"));
+            EXPECT_TRUE(platform.started.empty());
+            EXPECT_FALSE(Closed());
+            delete dialog.data();
+            continue;
+        }
+        const std::string tsw = ReadFile(dir / "two.TSW");
+        EXPECT_EQ(tsw.find("<TRNAMT>-5.00</TRNAMT>") != std::string::npos, *answer == 0);
+        EXPECT_EQ(tsw.find("<TRNAMT>-7.00</TRNAMT>") != std::string::npos, *answer == 1);
+        EXPECT_EQ(platform.started.size(), 1U);
+        EXPECT_TRUE(Closed());
+    }
 }
 
 TEST_F(Dialog, AccountBoxKeepsWhatTheUserTyped) {
@@ -679,10 +945,11 @@ TEST_F(Dialog, LayoutKeyboardAndLooks) {
     }
     EXPECT_LE(dialog->Label5->geometry().bottom(), dialog->Label1->geometry().top());
 
-    // Tab goes OK, Text1, Browse 0, Text2, Combo1, Cancel, Help, Browse 1.
-    QWidget* expected[] = {dialog->Text1,     dialog->Browse[0],  dialog->Text2,
-                           dialog->Combo1,    dialog->Command[1], dialog->Command[2],
-                           dialog->Browse[1], dialog->Command[0]};
+    // Tab goes OK, Text1, Browse 0, Text2, Combo1, the link, Cancel, Help,
+    // Browse 1.
+    QWidget* expected[] = {dialog->Text1,      dialog->Browse[0], dialog->Text2,
+                           dialog->Combo1,     dialog->Label4,    dialog->Command[1],
+                           dialog->Command[2], dialog->Browse[1], dialog->Command[0]};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -704,6 +971,15 @@ TEST_F(Dialog, LayoutKeyboardAndLooks) {
     dialog->Command[2]->setFocus();
     QTest::keyClick(dialog->Command[2], Qt::Key_Return);
     EXPECT_EQ(platform.help.size(), 1);
+    // The link opens its topic from the keyboard, and F1 is help anywhere.
+    dialog->Label4->setFocus();
+    QTest::keyClick(dialog->Label4, Qt::Key_Space);
+    ASSERT_EQ(platform.help.size(), 2);
+    EXPECT_TRUE(platform.help[1].endsWith("task_qif_ofx_convert_accounts.htm"));
+    QTest::keyClick(dialog->Text1, Qt::Key_F1);
+    ASSERT_EQ(platform.help.size(), 3);
+    EXPECT_TRUE(platform.help[2].endsWith("task_qif_ofx_convert.htm"));
+    dialog->Command[2]->setFocus();
     QTest::keyClick(dialog->Command[2], Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
 

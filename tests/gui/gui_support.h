@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/services.h"
+#include "common/utf8.h"
+#include "tests/support/temp_dir.h"
 
 namespace qifimport::testing {
 
@@ -39,6 +41,18 @@ class FakeFileDialogs final : public FileDialogs {
     std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
 };
 
+/// Answers the account question as told and remembers what it was asked.
+class FakeAccountChoice final : public AccountChoice {
+  public:
+    std::optional<std::size_t> Choose(QWidget*, const QString&,
+                                      const std::vector<QifAccountSummary>& accounts) override {
+        asked.push_back(accounts);
+        return answer;
+    }
+    std::optional<std::size_t> answer;
+    std::vector<std::vector<QifAccountSummary>> asked;
+};
+
 /// Settings kept in memory.
 class MemorySettings final : public SettingsStore {
   public:
@@ -58,11 +72,19 @@ class FakePlatform final : public Platform {
     void MakeWindowTopmost(QWidget&) override { ++topmostCalls; }
     QString AssociatedExecutable(const QString& extension) override {
         associationAsked.push_back(extension);
+        if (duringAssociation) {
+            // Once: what runs there may ask for the association itself.
+            auto hook = std::move(duringAssociation);
+            duringAssociation = nullptr;
+            hook();
+        }
         return association;
     }
     QString ShortPath(const QString& path) override;
     bool StartProgram(const QString& executable, const QString& argument) override {
         started.push_back({executable, argument});
+        // What the program would import, read as it starts.
+        startedWith.push_back(ReadFile(utf8::ToPath(argument.toStdString())));
         return startResult;
     }
     void ShowHelp(QWidget*, const QString& reference) override { help.push_back(reference); }
@@ -83,6 +105,10 @@ class FakePlatform final : public Platform {
     std::function<QString(const QString&)> shortPathOf;
     bool startResult = true;
     std::function<void()> duringPause;
+    /// Runs when the hand-off asks for the association: after the run's
+    /// statement is in place, before it is handed over.
+    std::function<void()> duringAssociation;
+    std::vector<std::string> startedWith;
     int topmostCalls = 0;
     bool waitPointer = false;
     QStringList associationAsked;
