@@ -42,10 +42,12 @@ int main(int argc, char** argv) {
 
     qifimport::IgnoreFileSizeSignal();
 
+    QApplication::setStyle(new qifimport::ButtonLabelStyle(QApplication::style()->name()));
+
     qifimport::QtMessages messages;
-    qifimport::QtFileDialogs fileDialogs;
     qifimport::QSettingsStore settings(name);
-    qifimport::KeepToolkitSettingsIn(settings.Folder());
+    qifimport::KeepNoToolkitSettingsFile();
+    qifimport::QtFileDialogs fileDialogs(settings);
     const auto platform = qifimport::MakeSystemPlatform();
     qifimport::Services services{messages, fileDialogs, settings, *platform,
                                  qifimport::DefaultAccountListPath()};

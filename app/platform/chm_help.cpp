@@ -2,7 +2,6 @@
 
 #include <chm_lib.h>
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QVBoxLayout>
 
@@ -46,16 +45,21 @@ QByteArray ChmFile::Read(const QString& objectPath) const {
 ChmBrowser::ChmBrowser(std::shared_ptr<ChmFile> file, QWidget* parent)
     : QTextBrowser(parent), file_(std::move(file)) {
     // QTextBrowser would hand every link of a scheme other than file to the
-    // desktop, ours included; links are followed here instead.
+    // desktop and open file links itself. A help file is no place for either
+    // (a javascript: or file: link runs or shows whatever it names), so only
+    // links to topics of this file are followed; every other link does
+    // nothing.
     setOpenLinks(false);
     document()->setDocumentMargin(12);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (url.scheme() == QStringLiteral("chm")) {
+        if (IsTopicOfFile(url)) {
             setSource(url);
-        } else {
-            QDesktopServices::openUrl(url);
         }
     });
+}
+
+bool ChmBrowser::IsTopicOfFile(const QUrl& url) const {
+    return url.scheme() == QStringLiteral("chm") && file_->Has(url.path());
 }
 
 QUrl ChmBrowser::TopicUrl(const QString& topic) {
@@ -66,16 +70,15 @@ QUrl ChmBrowser::TopicUrl(const QString& topic) {
 }
 
 QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
+    // Pictures and style sheets come from the help file only. An empty value
+    // rather than none: for none the document would read a local path itself
+    // (an image of /dev/zero never ends).
     if (name.scheme() != QStringLiteral("chm")) {
-        return QTextBrowser::loadResource(type, name);
+        return QByteArray();
     }
     const QByteArray bytes = file_->Read(name.path());
-    if (bytes.isEmpty()) {
-        return {};
-    }
     if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource) {
-        // Help topics are written in the system code page of the help
-        // compiler; they say so, or are plain ASCII.
+        // Topics and style sheets are read as UTF-8, which their ASCII is too.
         return QString::fromUtf8(bytes);
     }
     return bytes;

@@ -27,18 +27,24 @@ class ChmFile {
     chmFile* handle_ = nullptr;
 };
 
-/// Shows the topics of one help file; links between topics (and to the
-/// pictures and style sheets they use) are read from the same file.
+/// Shows the topics of one help file. Links are followed only to topics of
+/// the same file, and the pictures and style sheets a topic uses are read
+/// only from it: nothing outside the file is opened, read or handed on.
 class ChmBrowser : public QTextBrowser {
     Q_OBJECT
   public:
     ChmBrowser(std::shared_ptr<ChmFile> file, QWidget* parent);
+    /// The object `name` names in the help file; an empty value for any
+    /// other name.
     QVariant loadResource(int type, const QUrl& name) override;
 
     /// The URL of a topic ("/olb_oz_additions/topic.htm") inside the file.
     static QUrl TopicUrl(const QString& topic);
 
   private:
+    // A link to a topic that this help file holds.
+    bool IsTopicOfFile(const QUrl& url) const;
+
     std::shared_ptr<ChmFile> file_;
 };
 

@@ -27,30 +27,108 @@ void LinuxPlatform::MakeWindowTopmost(QWidget& window) {
     }
 }
 
+std::string DesktopEntryProgram(const std::string& exec, const std::string& file,
+                                const DesktopEntryFields& fields) {
+    // As GIO does it: every "%" and the character after it is replaced in the
+    // line as written, values shell-quoted, and only then is the line split
+    // into words. One file goes to the first code that takes one.
+    const auto quoted = [](const std::string& value) {
+        gchar* text = g_shell_quote(value.c_str());
+        std::string result(text);
+        g_free(text);
+        return result;
+    };
+    std::string expanded;
+    bool fileUsed = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] != '%' || i + 1 == exec.size()) {
+            expanded += exec[i];
+            continue;
+        }
+        const char code = exec[++i];
+        switch (code) {
+            case '%':
+                expanded += '%';
+                break;
+            case 'f':
+            case 'F':
+            case 'u':
+            case 'U':
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+                if (!file.empty() && !fileUsed) {
+                    fileUsed = true;
+                    const bool folder = code == 'd' || code == 'D';
+                    const bool name = code == 'n' || code == 'N';
+                    gchar* part = folder ? g_path_get_dirname(file.c_str())
+                                  : name ? g_path_get_basename(file.c_str())
+                                         : g_strdup(file.c_str());
+                    expanded += quoted(part);
+                    g_free(part);
+                }
+                break;
+            case 'i':
+                if (!fields.icon.empty()) {
+                    expanded += "--icon " + quoted(fields.icon);
+                }
+                break;
+            case 'c':
+                if (!fields.name.empty()) {
+                    expanded += quoted(fields.name);
+                }
+                break;
+            case 'k':
+                if (!fields.entryFile.empty()) {
+                    expanded += quoted(fields.entryFile);
+                }
+                break;
+            default:
+                // Deprecated and unknown codes stand for nothing.
+                break;
+        }
+    }
+    std::string program;
+    gchar** argv = nullptr;
+    if (g_shell_parse_argv(expanded.c_str(), nullptr, &argv, nullptr) && argv != nullptr &&
+        argv[0] != nullptr) {
+        program = argv[0];
+    }
+    g_strfreev(argv);
+    return program;
+}
+
 namespace {
 
-// The program a desktop entry starts: the first word of its Exec line, with
-// the entry's quoting undone (GIO's own answer splits a quoted path with
-// blanks at its first blank), found on PATH when it is not a full path.
-QString ProgramOf(GAppInfo* app) {
+std::string EntryString(GDesktopAppInfo* entry, const char* key, bool localized) {
+    gchar* value = localized ? g_desktop_app_info_get_locale_string(entry, key)
+                             : g_desktop_app_info_get_string(entry, key);
+    std::string result = value != nullptr ? value : "";
+    g_free(value);
+    return result;
+}
+
+// The executable GIO runs for the application with `file` (empty: none),
+// found on PATH when it is not a full path; "" when there is no executable
+// file there. GIO itself only checks the program as the Exec line spells it,
+// before its field codes are expanded, and then reports a start of a
+// program that is not there as a success.
+QString ProgramOf(GAppInfo* app, const std::string& file) {
     std::string program;
     if (G_IS_DESKTOP_APP_INFO(app)) {
-        gchar* exec = g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(app), "Exec");
-        gchar** argv = nullptr;
-        if (exec != nullptr && g_shell_parse_argv(exec, nullptr, &argv, nullptr) &&
-            argv != nullptr && argv[0] != nullptr) {
-            program = argv[0];
-        }
-        g_strfreev(argv);
-        g_free(exec);
-    }
-    if (program.empty()) {
-        if (const char* executable = g_app_info_get_executable(app)) {
-            program = executable;
-        }
+        auto* entry = G_DESKTOP_APP_INFO(app);
+        const char* entryFile = g_desktop_app_info_get_filename(entry);
+        const DesktopEntryFields fields{EntryString(entry, "Name", true),
+                                        EntryString(entry, "Icon", true),
+                                        entryFile != nullptr ? entryFile : ""};
+        program = DesktopEntryProgram(EntryString(entry, "Exec", false), file, fields);
+    } else if (const char* executable = g_app_info_get_executable(app)) {
+        program = executable;
     }
     QString result;
     if (!program.empty()) {
+        // Only a regular file that may be run, on PATH or at a full path.
         if (gchar* full = g_find_program_in_path(program.c_str())) {
             result = QString::fromUtf8(full);
             g_free(full);
@@ -83,7 +161,7 @@ QString LinuxPlatform::AssociatedExecutable(const QString& extension) {
     QString result;
     if (!g_content_type_is_unknown(type)) {
         if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
-            result = ProgramOf(app);
+            result = ProgramOf(app, {});
             if (result.isEmpty()) {
                 g_object_unref(app);
             } else {
@@ -105,8 +183,12 @@ bool LinuxPlatform::StartProgram(const QString& executable, const QString& argum
         return QProcess::startDetached(executable, {argument});
     }
     // GIO fills the entry's %f or %u with the file and keeps the rest of its
-    // Exec line, as a file manager's "Open" does.
+    // Exec line, as a file manager's "Open" does. With the file in place the
+    // line may name another program than it did without it.
     const QByteArray path = QFile::encodeName(argument);
+    if (ProgramOf(associated_, path.toStdString()).isEmpty()) {
+        return false;
+    }
     GFile* file = g_file_new_for_path(path.constData());
     GList* files = g_list_append(nullptr, file);
     GError* error = nullptr;
