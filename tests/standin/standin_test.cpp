@@ -623,7 +623,7 @@ TEST(StandinRegistration, DesktopEntryRunsTheProgramWhereverItLies) {
         std::string exec;  // as it stands in the file
     } cases[] = {
         {"/opt/tally stone/tallystone-standin", "\"/opt/tally stone/tallystone-standin\""},
-        {"/opt/100% sure/%f/tallystone-standin", "\"/opt/100%% sure/%%f/tallystone-standin\""},
+        {"/opt/100% sure/%f/tallystone-standin", "env \"/opt/100%% sure/%%f/tallystone-standin\""},
         {"/opt/a\"b`c$d\\e/tallystone-standin",
          "\"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/tallystone-standin\""},
     };
@@ -637,11 +637,9 @@ TEST(StandinRegistration, DesktopEntryRunsTheProgramWhereverItLies) {
             << c.path;
     }
 
-    // GIO starts a program lying where all of that comes together. (Not with
-    // a "%": GLib 2.74 looks the program up before it undoes the "%%", finds
-    // none and so offers no program for the type at all.)
+    // GIO starts a program lying where all of that comes together.
     TempDir dir;
-    const auto folder = dir / "a\"b`c$d\\e f";
+    const auto folder = dir / "a\"b`c$d\\e f 100%";
     std::filesystem::create_directories(folder);
     const auto program = folder / "tallystone-standin";
     const auto args = dir / "args";

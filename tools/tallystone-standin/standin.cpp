@@ -535,11 +535,15 @@ bool Register(const fs::path& executable, const fs::path& dataFolder, const fs::
         !Run({"update-mime-database", (dataFolder / "mime").string()}, error)) {
         return false;
     }
+    // GLib looks the program of an entry up before it undoes "%%", and
+    // takes an entry whose program it cannot find for none: a path with a
+    // "%" is run through env, which GLib finds.
+    const std::string path = fs::absolute(executable).string();
     const std::string desktop =
         "[Desktop Entry]\nType=Application\nName=Tallystone (stand-in)\n"
         "Comment=Imports TSW statement files into the demo accounts\n"
         "Exec=" +
-        DesktopQuote(fs::absolute(executable).string()) +
+        std::string(path.find('%') != std::string::npos ? "env " : "") + DesktopQuote(path) +
         " %f\nMimeType=" + std::string(kMimeType) + ";\nNoDisplay=true\nTerminal=false\n";
     if (!WriteText(dataFolder / "applications" / kDesktopFile, desktop, error)) {
         return false;
