@@ -191,9 +191,15 @@ NewFile::NewFile(const std::filesystem::path& target, int mode, FileOps& ops)
 }
 
 NewFile::~NewFile() {
+    Discard();
+}
+
+void NewFile::Discard() {
     Close();
     if (!keep_ && named_) {
         ops_.Remove(path_);
+        named_ = false;
+        path_.clear();
     }
 }
 
@@ -337,7 +343,8 @@ FileError NewFile::Replace(const std::filesystem::path& target, const Overwrite&
         ops_.SyncFolder(FolderOf(target));
         return error_;
     }
-    Close();
+    // Nothing of a failed file stays behind, not even until this object goes.
+    Discard();
     if (!error_.failed()) {
         Fail("write", target_, std::make_error_code(std::errc::io_error));
     }
@@ -352,7 +359,7 @@ FileError NewFile::Keep() {
         }
         return error_;
     }
-    Close();
+    Discard();
     if (!error_.failed()) {
         Fail("write", target_, std::make_error_code(std::errc::io_error));
     }

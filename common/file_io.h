@@ -209,6 +209,8 @@ class NewFile {
     bool FlushBuffer();
     bool Finish();
     void Close();
+    // Closes the file and removes what has a name of it, unless it was kept.
+    void Discard();
     bool Fail(const char* operation, const std::filesystem::path& path, std::error_code code);
     bool PlaceAt(const std::filesystem::path& target, const Overwrite& overwrite);
     bool GiveName();

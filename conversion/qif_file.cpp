@@ -146,6 +146,7 @@ CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, Statement
                               const CAcctInfo& account) const {
     Pass pass;
     ConversionReport& report = pass.report;
+    report.dateOrder = order;
     QifRecordReader reader(bytes, order);
     std::vector<std::size_t> counts;
     std::optional<std::size_t> kept;

@@ -51,6 +51,27 @@ TEST(AccountList, OffersTheWellFormedLinesAndNamesTheOthers) {
     EXPECT_EQ(ReadAccountList(dir / "missing.dat").status, AccountList::Status::Missing);
 }
 
+// A long list is read whole, not the last piece of it; one larger than an
+// account list can be is refused.
+TEST(AccountList, LongListsWholeHugeOnesRefused) {
+    TempDir dir;
+    std::string text = "First,CHECKING,AUD,1,2,3\r\n";
+    while (text.size() < (3U << 20U)) {
+        text += "Filler account,CHECKING,AUD,1,2,3\r\n";
+    }
+    text += "Last,CHECKING,AUD,9,9,9\r\n";
+    WriteFile(dir / "olacclst.dat", text);
+    const auto list = ReadAccountList(dir / "olacclst.dat");
+    EXPECT_NE(list.Find("First"), nullptr);
+    EXPECT_NE(list.Find("Last"), nullptr);
+    WriteFile(dir / "huge.dat", std::string((16U << 20U) + 1, 'x'));
+    const auto huge = ReadAccountList(dir / "huge.dat");
+    EXPECT_EQ(huge.status, AccountList::Status::Ignored);
+    EXPECT_EQ(huge.ignoredReason, "it is larger than 16 MiB");
+    WriteFile(dir / "limit.dat", std::string(16U << 20U, 'x'));
+    EXPECT_EQ(ReadAccountList(dir / "limit.dat").status, AccountList::Status::Read);
+}
+
 TEST(AccountList, WrittenAsItIsRead) {
     const std::vector<CAcctInfo> accounts = {{"Cheque", "CHECKING", "AUD", "1", "062", "B"},
                                              {"Visa", "CREDIT", "AUD", "4111", "", "B"}};

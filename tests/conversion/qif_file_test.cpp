@@ -424,6 +424,19 @@ TEST(QifFile, WholeFileOutcomes) {
          ""},
         // Two downloads joined: the second one's byte order mark stays
         // before its header.
+        // A list type written with blanks round it is a list all the same.
+        {"list type with blanks",
+         Lines({"!Type: Cat ", "D1/6/2024", "T5", "^"}),
+         dayFirst,
+         S::Converted,
+         {},
+         ""},
+        {"investment type with blanks",
+         Lines({"!Type: Invst ", "D1/6/2024", "T5", "^"}) + bank,
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
         {"byte order mark before a header",
          Lines({"!Type:Cat", "NFood", "^", "\xEF\xBB\xBF!Type:Bank", "D1/6/2024", "T1", "^"}),
          dayFirst,

@@ -175,9 +175,10 @@ TEST_F(Dialog, NoToTheOverwriteQuestionConvertsNothing) {
 
 TEST_F(Dialog, OkRunsTheWholeRoad) {
     platform.association = "/usr/bin/tallystone";
+    std::filesystem::create_directory(dir / "statements");
     Open();
     dialog->show();
-    Fill(Path("june.qif"), Path("june.TSW"), " Visa ");
+    Fill(Path("june.qif"), Path("statements/june.TSW"), " Visa ");
 
     bool cancelDisabled = false;
     platform.duringPause = [&] {
@@ -211,17 +212,16 @@ TEST_F(Dialog, OkRunsTheWholeRoad) {
     EXPECT_EQ(platform.pauses, std::vector<int>{1000});
     EXPECT_TRUE(cancelDisabled);
     EXPECT_FALSE(platform.waitPointer);
-    const std::string tsw = ReadFile(dir / "june.TSW");
+    const std::string tsw = ReadFile(dir / "statements/june.TSW");
     EXPECT_EQ(tsw.rfind("OFXHEADER: 100\r\n", 0), 0U);
     EXPECT_NE(tsw.find("<CCACCTFROM><ACCTID>4111</ACCTID></CCACCTFROM>"), std::string::npos);
     EXPECT_NE(tsw.find("<TRNAMT>100.00</TRNAMT>"), std::string::npos);
-    const QString folder = Path("");
-    EXPECT_EQ(settings.values.value("Folders/QIFDir"), folder);
-    EXPECT_EQ(settings.values.value("Folders/TSWDir"), folder);
+    EXPECT_EQ(settings.values.value("Folders/QIFDir"), Path(""));
+    EXPECT_EQ(settings.values.value("Folders/TSWDir"), Path("statements/"));
     EXPECT_EQ(platform.associationAsked, QStringList{"TSW"});
     ASSERT_EQ(platform.started.size(), 1U);
     EXPECT_EQ(platform.started[0].first, "/usr/bin/tallystone");
-    EXPECT_EQ(platform.started[0].second, Path("june.TSW"));
+    EXPECT_EQ(platform.started[0].second, Path("statements/june.TSW"));
     EXPECT_TRUE(Closed());
 }
 
@@ -1069,7 +1069,11 @@ TEST_F(Dialog, NothingToImportKeepsTheOlderStatement) {
                               "changed.");
     EXPECT_EQ(ReadFile(dir / "june.TSW"), march);
     EXPECT_TRUE(platform.started.empty());
-    EXPECT_FALSE(Closed());
+    ASSERT_FALSE(Closed());
+    // The dialog is ready for another try: OK runs again.
+    messages.answers = {answer::kYes};
+    ClickOk();
+    EXPECT_EQ(platform.pauses.size(), 2U);
 }
 
 // A file of several accounts: the dialog asks which one, converts its

@@ -89,6 +89,16 @@ TEST(Qif2tsw, OptionsOverrideTheAccountList) {
     EXPECT_EQ(r.out, "");
     const std::string tsw = ReadFile(cli.out);
     EXPECT_NE(tsw.find("<CCACCTFROM><ACCTID>999</ACCTID></CCACCTFROM>"), std::string::npos);
+    // Each option sets its own field.
+    const auto bank = cli.Run({"-q", "--force", "--acct-num", "1", "--branch", "062", "--bid", "B9",
+                               "--currency", "NZD", "--acct-type", "SAVINGS", cli.in, cli.out});
+    EXPECT_EQ(bank.status, 0) << bank.err;
+    const std::string statement = ReadFile(cli.out);
+    EXPECT_NE(statement.find("<TLYS.BID>B9</TLYS.BID>"), std::string::npos);
+    EXPECT_NE(statement.find("<CURDEF>NZD</CURDEF><BANKACCTFROM><BANKID>062</BANKID><ACCTID>1"
+                             "</ACCTID><ACCTTYPE>SAVINGS</ACCTTYPE>"),
+              std::string::npos)
+        << statement;
 }
 
 TEST(Qif2tsw, FailedConversionExplainsWhere) {
@@ -132,6 +142,17 @@ TEST(Qif2tsw, DateOrderOfAMonthFirstFile) {
                              "or an amount.\n");
     }
     EXPECT_EQ(cli.Run({"--date-order", "sideways", cli.in, cli.out}).status, 2);
+    // A file that says its dates are day first gets no month-first hint.
+    WriteFile(cli.in, "!Option:DMY\n!Type:Bank\nD12/29/2010\nT-5\n^\n");
+    const auto optioned = cli.Run({"-q", "--force", cli.in, cli.out});
+    EXPECT_EQ(optioned.status, 1);
+    EXPECT_EQ(optioned.err.find("--date-order auto"), std::string::npos) << optioned.err;
+    // Month first asked for, a date that reads only day first: the hint
+    // goes the other way.
+    WriteFile(cli.in, "!Type:Bank\nD25/12/2010\nT-5\n^\n");
+    const auto other = cli.Run({"-q", "--force", "--date-order", "month-first", cli.in, cli.out});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("--date-order day-first"), std::string::npos) << other.err;
     // A date that reads neither way gives no hint.
     WriteFile(cli.in, "D31/04/2008\nT1\n^\n");
     const auto neither = cli.Run({"--force", "--date-order", "auto", cli.in, cli.out});
@@ -283,6 +304,14 @@ TEST(Qif2tsw, UsageErrors) {
     }
     EXPECT_EQ(ReadFile(cli.out), "keep me");
     EXPECT_FALSE(std::filesystem::exists(fresh));
+#ifndef _WIN32
+    // A link at the output, even one that leads nowhere, is something there.
+    std::filesystem::create_symlink(cli.dir / "nowhere", cli.dir / "link.tsw");
+    const auto link = cli.Run({cli.in, (cli.dir / "link.tsw").string()});
+    EXPECT_EQ(link.status, 2) << link.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(cli.dir / "link.tsw"));
+    EXPECT_FALSE(std::filesystem::exists(cli.dir / "nowhere"));
+#endif
     EXPECT_EQ(cli.Run({"--force", cli.in, cli.out}).status, 0);
     EXPECT_EQ(cli.Run({"--force", cli.in, (cli.dir / "UPPER.TSW").string()}).status, 0);
     EXPECT_EQ(cli.RunAsGiven({"--help"}).status, 0);

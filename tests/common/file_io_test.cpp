@@ -1,0 +1,213 @@
+// Writing a file whole or not at all: what is left after every fault, a
+// kill included, and who may read what was written.
+#include "common/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "tests/support/failing_file_ops.h"
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+using testing::FailingFileOps;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+using Step = FailingFileOps::Step;
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Many small pieces, as libxml2 hands them over, through more than one
+// buffer's worth.
+std::string Pieces(NewFile& file) {
+    std::string all;
+    for (int i = 0; all.size() < (3U << 20U); ++i) {
+        const std::string piece = std::to_string(i) + std::string(4093, 'x') + "\n";
+        all += piece;
+        file.Write(piece);
+    }
+    return all;
+}
+
+TEST(NewFile, WritesEveryByteOnceThroughItsBuffer) {
+    for (const bool unnamed : {true, false}) {
+        TempDir dir;
+        FailingFileOps ops(Step::None, std::errc::io_error);
+        if (!unnamed) {
+            ops.NoUnnamedFiles();
+        }
+        NewFile file(dir / "out.tsw", kPrivateFileMode, ops);
+        const std::string all = Pieces(file);
+        ASSERT_FALSE(file.Replace(dir / "out.tsw").failed());
+        EXPECT_EQ(ReadFile(dir / "out.tsw"), all);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.tsw"});
+        // The folder is synced once the new name is in place.
+        const auto& calls = ops.calls;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), "SyncFolder");
+        const auto placed = std::find(calls.begin(), calls.end(), unnamed ? "Link" : "Replace");
+        EXPECT_LT(placed - calls.begin(), static_cast<long>(calls.size()) - 1);
+    }
+}
+
+// What may be replaced is what the caller said, checked when the new file
+// takes its place.
+TEST(NewFile, ReplacesOnlyWhatItMay) {
+    struct Case {
+        const char* what;
+        bool there;            // a file is at the target
+        bool agreedToThatOne;  // Only() names the file that is there
+        Overwrite::Kind kind;
+        bool replaced;
+        std::error_code error;
+    };
+    const Case cases[] = {
+        {"anything over a file", true, false, Overwrite::Kind::Anything, true, {}},
+        {"nothing, and nothing there", false, false, Overwrite::Kind::Nothing, true, {}},
+        {"nothing, but a file appeared", true, false, Overwrite::Kind::Nothing, false,
+         make_error_code(FileConflict::Appeared)},
+        {"the file agreed to", true, true, Overwrite::Kind::TheFile, true, {}},
+        {"another file than agreed", true, false, Overwrite::Kind::TheFile, false,
+         make_error_code(FileConflict::Changed)},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            TempDir dir;
+            const auto target = dir / "out.tsw";
+            Overwrite overwrite{c.kind, {}};
+            if (c.kind == Overwrite::Kind::TheFile) {
+                WriteFile(dir / "agreed", "agreed");
+                overwrite.file = IdentityAt(dir / "agreed");
+                if (c.agreedToThatOne) {
+                    std::filesystem::rename(dir / "agreed", target);
+                } else {
+                    WriteFile(target, "old");
+                }
+            } else if (c.there) {
+                WriteFile(target, "old");
+            }
+            const std::string before = ReadFile(target);
+            FailingFileOps ops(Step::None, std::errc::io_error);
+            if (!unnamed) {
+                ops.NoUnnamedFiles();
+            }
+            NewFile file(target, kPrivateFileMode, ops);
+            file.Write("new");
+            const FileError error = file.Replace(target, overwrite);
+            EXPECT_EQ(error.code, c.error) << c.what << (unnamed ? "" : " (named)");
+            EXPECT_EQ(ReadFile(target), c.replaced ? "new" : before) << c.what;
+            if (c.replaced) {
+                EXPECT_EQ(IdentityAt(target), file.identity()) << c.what;
+            }
+            std::filesystem::remove(dir / "agreed");
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.tsw"}) << c.what;
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST(NewFile, StatementsArePrivateAndKeepTheModeTheyReplace) {
+    for (const bool unnamed : {true, false}) {
+        TempDir dir;
+        FailingFileOps ops(Step::None, std::errc::io_error);
+        if (!unnamed) {
+            ops.NoUnnamedFiles();
+        }
+        const auto mode = [](const std::filesystem::path& p) {
+            struct stat info {};
+            ::stat(p.c_str(), &info);
+            return info.st_mode & 0777U;
+        };
+        ASSERT_FALSE(WriteFileWhole(dir / "new.tsw", {"a"}, kPrivateFileMode, ops).failed());
+        EXPECT_EQ(mode(dir / "new.tsw"), 0600U);
+        WriteFile(dir / "old.tsw", "old");
+        ::chmod((dir / "old.tsw").c_str(), 0640);
+        ASSERT_FALSE(WriteFileWhole(dir / "old.tsw", {"b"}, kPrivateFileMode, ops).failed());
+        EXPECT_EQ(mode(dir / "old.tsw"), 0640U);
+        EXPECT_EQ(ReadFile(dir / "old.tsw"), "b");
+    }
+}
+
+// Temporary files that a crash left (where files cannot be unnamed) are
+// removed by the next write of the same target once they are a day old;
+// anything else stays.
+TEST(NewFile, RemovesItsOwnStaleTemporaryFiles) {
+    TempDir dir;
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+    const char* stale[] = {"out.tsw.abcdefghij.qifimport-tmp"};
+    const char* kept[] = {"out.tsw.klmnopqrst.qifimport-tmp",    // fresh: a run going on
+                          "other.tsw.abcdefghij.qifimport-tmp",  // another target's
+                          "out.tsw.ABCDEFGHIJ.qifimport-tmp",    // not a name we make
+                          "out.tsw.abc.qifimport-tmp", "out.tsw"};
+    for (const char* name : stale) {
+        WriteFile(dir / name, "left");
+        std::filesystem::last_write_time(dir / name, old);
+    }
+    for (const char* name : kept) {
+        WriteFile(dir / name, "kept");
+        if (std::string(name).find("klmnopqrst") == std::string::npos) {
+            std::filesystem::last_write_time(dir / name, old);
+        }
+    }
+    FailingFileOps ops(Step::None, std::errc::io_error);
+    ops.NoUnnamedFiles();
+    ASSERT_FALSE(WriteFileWhole(dir / "out.tsw", {"new"}, kPrivateFileMode, ops).failed());
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected);
+}
+
+// Killed at any of these moments, the write leaves the old file or the
+// whole new one, and nothing else.
+TEST(NewFile, AKillLeavesTheOldFileOrTheNewOne) {
+    const struct {
+        Step step;
+        int skip;
+        bool newFileThere;
+    } cases[] = {
+        {Step::Write, 0, false}, {Step::Write, 2, false},     {Step::Flush, 0, false},
+        {Step::Link, 0, false},  {Step::SyncFolder, 0, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "out.tsw", "old");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FailingFileOps ops(c.step, std::errc::io_error, c.skip);
+            ops.KillInstead();
+            NewFile file(dir / "out.tsw", kPrivateFileMode, ops);
+            Pieces(file);
+            file.Replace(dir / "out.tsw", Overwrite::Any());
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << static_cast<int>(c.step);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.tsw"})
+            << static_cast<int>(c.step);
+        EXPECT_EQ(ReadFile(dir / "out.tsw").size() > 3, c.newFileThere) << static_cast<int>(c.step);
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace qifimport

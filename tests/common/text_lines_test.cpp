@@ -1,0 +1,83 @@
+#include "common/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qifimport {
+namespace {
+
+std::vector<std::string> AllLines(const std::string& bytes) {
+    TextLines text(bytes);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (text.Next(line)) {
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+// UTF-16 of the code units given, little or big endian, with its mark.
+std::string Utf16(std::initializer_list<char16_t> units, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t u : units) {
+        const char high = static_cast<char>(u >> 8U);
+        const char low = static_cast<char>(u & 0xFFU);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(TextLines, DecodesAndSplitsAsFilesComeFromBanks) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"line ends", "a\r\nb\nc\rd\r\r\ne", {"a", "b", "c", "d", "e"}},
+        {"UTF-8 mark", "\xEF\xBB\xBF!Type:Bank\r\n", {"!Type:Bank"}},
+        {"mark at a later line", "a\r\n\xEF\xBB\xBF!Type:Bank\r\n", {"a", "!Type:Bank"}},
+        {"Windows-1252 line", "Caf\xE9\r\nCaf\xC3\xA9", {"Caf\xC3\xA9", "Caf\xC3\xA9"}},
+        // U+1F4B0 as a surrogate pair, in both byte orders.
+        {"UTF-16 LE",
+         Utf16({u'a', 0xD83D, 0xDCB0, u'\n', u'b'}, false),
+         {"a\xF0\x9F\x92\xB0", "b"}},
+        {"UTF-16 BE",
+         Utf16({u'a', 0xD83D, 0xDCB0, u'\r', u'\n', u'b'}, true),
+         {"a\xF0\x9F\x92\xB0", "b"}},
+        {"lone surrogate",
+         Utf16({u'a', 0xDCB0, u'b'}, false),
+         {"a\xEF\xBF\xBD"
+          "b"}},
+        {"UTF-16 mark at a later line", Utf16({u'a', u'\n', 0xFEFF, u'b'}, false), {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AllLines(c.bytes), c.lines) << c.what;
+    }
+}
+
+TEST(TextLines, TrimBlanksTakesEveryBlankExportersWrite) {
+    struct Case {
+        std::string text, trimmed;
+    };
+    const Case cases[] = {
+        {"  x  ", "x"},
+        {"\tx\t", "x"},
+        {"\xC2\xA0x\xC2\xA0", "x"},
+        {"\xE2\x80\x89x\xE2\x80\x89", "x"},
+        {"x\xE2\x80\xAF", "x"},
+        {"\xE2\x80\xAF\xC2\xA0 x \xC2\xA0\xE2\x80\xAF", "x"},
+        {"a b", "a b"},
+        {"x\xE2\x82\xAC", "x\xE2\x82\xAC"},  // a euro sign is no blank
+        {"", ""},
+        {" \xC2\xA0 ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace qifimport
