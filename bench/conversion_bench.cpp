@@ -1,12 +1,26 @@
-// Converts generated QIF files of N transactions and, side by side, runs a
-// baseline that builds the same statement tree straight through libxml2's
-// tree API and saves it behind the same header. Each run happens in a child
-// process so that its peak memory can be read on its own.
+// Converts generated QIF files of N transactions and, side by side in the
+// same run, builds the same statement the plainest way libxml2 allows:
 //
-//     conversion_bench [N ...]      (default: 100000 200000)
+//   conversion  CQIFFile and the production writer, in a child of this
+//               process: QIF reading, NFC step, statement, file
+//   qif2tsw     the command-line converter, started as a program
+//   libxml2     the statement built with libxml2's tree API from the same
+//               values, without the QIF file: the values go through the
+//               statement's own rules (statement/statement_layout.h: the
+//               order of the elements, the name and check-number limits,
+//               the FITIDs, computed as the writer computes them), then
+//               one element at a time into the tree, saved behind the header
 //
-// The ratio compares processor time, which a busy machine disturbs less
-// than the wall clock.
+// Each run is a process of its own, so that its peak memory can be read
+// alone; five rounds (or --rounds), interleaved, and the medians are shown. All three must
+// write the same bytes. The files go to a memory file system when there is
+// one (/dev/shm), so that the disk's flushes do not decide the figures: the
+// writer makes its file reach the disk, a plain program would not.
+//
+//     conversion_bench [--qif2tsw PATH] [--rounds R] [N ...]  (default: 100000 200000)
+//
+// Under valgrind --tool=callgrind, --rounds 1 gives each run's instruction
+// count in a file of its own (callgrind.out.PID).
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <sys/resource.h>
@@ -14,15 +28,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "conversion/qif_file.h"
+#include "statement/statement_layout.h"
 #include "statement/tsw_file.h"
 
 namespace {
@@ -30,219 +48,300 @@ namespace {
 using namespace qifimport;
 namespace fs = std::filesystem;
 
-struct Generated {
-    std::string date, amount, num, payee, memo;
-};
+CAcctInfo Account() {
+    return {"Cheque", "CHECKING", "AUD", "12345678", "062000", "B1"};
+}
 
-// The values of transaction i, shared by the QIF file and the baseline.
-Generated Transaction(long i) {
-    Generated g;
-    const long day = 1 + i % 28;
-    const long month = 1 + (i / 28) % 12;
-    char date[16];
-    std::snprintf(date, sizeof date, "%04ld%02ld%02ld", 2000 + (i / 336) % 20, month, day);
-    g.date = date;
-    char amount[32];
-    std::snprintf(amount, sizeof amount, "%s%ld.%02ld", i % 3 == 0 ? "" : "-", (i * 37) % 5000,
-                  i % 100);
-    g.amount = amount;
-    g.num = i % 5 == 0 ? std::to_string(100000 + i) : "";
-    g.payee = "Payee number " + std::to_string(i % 977) + " of the bank statement";
-    g.memo = i % 2 == 0 ? "Memo text for transaction " + std::to_string(i) : "";
-    return g;
+// Appends the decimal digits of `value`, at least `width` of them.
+void AppendNumber(std::string& out, long value, int width = 1) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(static_cast<std::size_t>(std::max(0L, width - (end - digits))), '0');
+    out.append(digits, end);
+}
+
+// The values of transaction i, shared by the QIF file and the baseline. The
+// date is yyyymmdd, as the reader gives it. Made without printf, so that
+// the baseline spends little on its input.
+CQIFTx Transaction(long i) {
+    CQIFTx t;
+    std::string text;
+    AppendNumber(text, 2000 + (i / 336) % 20, 4);
+    AppendNumber(text, 1 + (i / 28) % 12, 2);
+    AppendNumber(text, 1 + i % 28, 2);
+    t.set_sDate(std::move(text));
+    text = i % 3 == 0 ? "" : "-";
+    AppendNumber(text, (i * 37) % 5000);
+    text += '.';
+    AppendNumber(text, i % 100, 2);
+    t.set_sAmount(std::move(text));
+    text.clear();
+    if (i % 5 == 0) {
+        AppendNumber(text, 100000 + i);
+    }
+    t.set_sNum(std::move(text));
+    text = "Payee number ";
+    AppendNumber(text, i % 977);
+    t.set_sPayee(std::move(text += " of the bank statement"));
+    text.clear();
+    if (i % 2 == 0) {
+        text = "Memo text for transaction ";
+        AppendNumber(text, i);
+    }
+    t.set_sMemo(std::move(text));
+    return t;
 }
 
 void WriteQif(const fs::path& path, long count) {
     std::ofstream out(path, std::ios::binary);
     out << "!Type:Bank\r\n";
     for (long i = 0; i < count; ++i) {
-        const Generated g = Transaction(i);
-        out << 'D' << g.date.substr(6, 2) << '/' << g.date.substr(4, 2) << '/'
-            << g.date.substr(0, 4) << "\r\nT" << g.amount << "\r\n";
-        if (!g.num.empty()) {
-            out << 'N' << g.num << "\r\n";
+        const CQIFTx t = Transaction(i);
+        const std::string& d = t.sDate();
+        out << 'D' << d.substr(6, 2) << '/' << d.substr(4, 2) << '/' << d.substr(0, 4) << "\r\nT"
+            << t.sAmount() << "\r\n";
+        if (!t.sNum().empty()) {
+            out << 'N' << t.sNum() << "\r\n";
         }
-        out << 'P' << g.payee << "\r\n";
-        if (!g.memo.empty()) {
-            out << 'M' << g.memo << "\r\n";
+        out << 'P' << t.sPayee() << "\r\n";
+        if (!t.sMemo().empty()) {
+            out << 'M' << t.sMemo() << "\r\n";
         }
         out << "LGroceries\r\n^\r\n";
     }
 }
 
-CAcctInfo Account() {
-    return {"Cheque", "CHECKING", "AUD", "12345678", "062000", "B1"};
+// --- the plain libxml2 build ------------------------------------------------
+
+const xmlChar* X(std::string_view s) {
+    return reinterpret_cast<const xmlChar*>(s.data());
 }
 
-bool RunConversion(const fs::path& qif, const fs::path& tsw, long) {
-    CQIFFile reader;
-    return reader.OpenFile(qif) && reader.ConvertQIFtoTSW(tsw, Account());
-}
-
-xmlNodePtr Child(xmlNodePtr parent, const char* name, const std::string* text = nullptr) {
-    return xmlNewTextChild(parent, nullptr, reinterpret_cast<const xmlChar*>(name),
-                           text ? reinterpret_cast<const xmlChar*>(text->c_str()) : nullptr);
-}
-
-bool RunBaseline(const fs::path&, const fs::path& tsw, long count) {
-    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-    xmlNodePtr ofx = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("OFX"));
-    xmlDocSetRootElement(doc, ofx);
-    const CAcctInfo a = Account();
-    const std::string zero = "0", info = "INFO", ok = "OK", eng = "ENG", one = "1";
-    const std::string today = CTSWFile::LocalDate();
-    xmlNodePtr sonrs = Child(Child(ofx, "SIGNONMSGSRSV1"), "SONRS");
-    xmlNodePtr status = Child(sonrs, "STATUS");
-    Child(status, "CODE", &zero);
-    Child(status, "SEVERITY", &info);
-    Child(status, "MESSAGE", &ok);
-    Child(sonrs, "DTSERVER", &today);
-    Child(sonrs, "LANGUAGE", &eng);
-    Child(sonrs, "TLYS.BID", &a.BID);
-    xmlNodePtr trnrs = Child(Child(ofx, "BANKMSGSRSV1"), "STMTTRNRS");
-    Child(trnrs, "TRNUID", &one);
-    status = Child(trnrs, "STATUS");
-    Child(status, "CODE", &zero);
-    Child(status, "SEVERITY", &info);
-    Child(status, "MESSAGE", &ok);
-    xmlNodePtr stmtrs = Child(trnrs, "STMTRS");
-    Child(stmtrs, "CURDEF", &a.CurDef);
-    xmlNodePtr from = Child(stmtrs, "BANKACCTFROM");
-    Child(from, "BANKID", &a.BranchNum);
-    Child(from, "ACCTID", &a.AcctNum);
-    Child(from, "ACCTTYPE", &a.AcctType);
-    xmlNodePtr list = Child(stmtrs, "BANKTRANLIST");
-    xmlNodePtr start = Child(list, "DTSTART");
-    xmlNodePtr end = Child(list, "DTEND");
-    std::string first, last;
-    for (long i = 0; i < count; ++i) {
-        const Generated g = Transaction(i);
-        first = first.empty() || g.date < first ? g.date : first;
-        last = std::max(last, g.date);
-        xmlNodePtr t = Child(list, "STMTTRN");
-        const std::string type = g.amount[0] == '-' ? "DEBIT" : "CREDIT";
-        const std::string fitid = std::to_string(i);
-        Child(t, "TRNTYPE", &type);
-        Child(t, "DTPOSTED", &g.date);
-        Child(t, "TRNAMT", &g.amount);
-        Child(t, "FITID", &fitid);
-        if (!g.num.empty()) {
-            Child(t, "CHECKNUM", &g.num);
-        }
-        Child(t, "NAME", &g.payee);
-        Child(t, "MEMO", &g.memo);
+// One element with its text (none when empty), appended to `parent`.
+xmlNodePtr Add(xmlNodePtr parent, std::string_view name, std::string_view text) {
+    xmlNodePtr node = xmlNewDocNodeEatName(
+        parent->doc, nullptr, xmlStrndup(X(name), static_cast<int>(name.size())), nullptr);
+    if (!text.empty()) {
+        xmlAddChild(node, xmlNewDocTextLen(parent->doc, X(text), static_cast<int>(text.size())));
     }
-    xmlNodeSetContent(start, reinterpret_cast<const xmlChar*>(first.c_str()));
-    xmlNodeSetContent(end, reinterpret_cast<const xmlChar*>(last.c_str()));
-    xmlNodePtr ledger = Child(stmtrs, "LEDGERBAL");
-    const std::string balance = "0.00";
-    Child(ledger, "BALAMT", &balance);
-    Child(ledger, "DTASOF", &last);
+    return xmlAddChild(parent, node);
+}
 
+// The entries of a layout under `top`, in order; the nodes made, by entry.
+std::vector<xmlNodePtr> Build(const std::vector<LayoutElement>& layout, xmlNodePtr top) {
+    std::vector<xmlNodePtr> nodes;
+    for (const auto& e : layout) {
+        xmlNodePtr parent = e.parent == kUnderTop ? top : nodes[static_cast<std::size_t>(e.parent)];
+        nodes.push_back(Add(parent, e.name, e.text.value_or("")));
+    }
+    return nodes;
+}
+
+bool Save(xmlDocPtr doc, const fs::path& tsw) {
     FILE* out = std::fopen(tsw.c_str(), "wb");
     if (out == nullptr) {
         return false;
     }
     std::fwrite(CTSWFile::kHeader.data(), 1, CTSWFile::kHeader.size(), out);
+    std::fflush(out);
     xmlSaveCtxtPtr save =
         xmlSaveToFd(fileno(out), "windows-1252", XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY);
     const bool saved = save != nullptr && xmlSaveDoc(save, doc) >= 0 && xmlSaveClose(save) >= 0;
-    std::fclose(out);
+    return std::fclose(out) == 0 && saved;
+}
+
+bool RunBaseline(const fs::path& tsw, long count) {
+    const CAcctInfo account = Account();
+    xmlDocPtr doc = xmlNewDoc(X("1.0"));
+    xmlNodePtr ofx = xmlNewDocNode(doc, nullptr, X("OFX"), nullptr);
+    xmlDocSetRootElement(doc, ofx);
+    const StatementLayout layout = StandardInfoLayout(account, CTSWFile::LocalDate());
+    const std::vector<xmlNodePtr> nodes = Build(layout.elements, ofx);
+    xmlNodePtr list = nodes[static_cast<std::size_t>(layout.transactionList)];
+    FitidMaker fitids;
+    TransactionElements elements;
+    std::string first, last;
+    for (long i = 0; i < count; ++i) {
+        const CQIFTx t = Transaction(i);
+        first = first.empty() || t.sDate() < first ? t.sDate() : first;
+        last = std::max(last, t.sDate());
+        elements.Make(t, IsCreditCard(account), fitids);
+        xmlNodePtr item = Add(list, "STMTTRN", {});
+        for (const auto& child : elements.children()) {
+            Add(item, child.name, child.text);
+        }
+    }
+    xmlNodeSetContent(nodes[static_cast<std::size_t>(layout.startDate)], X(first));
+    xmlNodeSetContent(nodes[static_cast<std::size_t>(layout.endDate)], X(last));
+    Build(LedgerBalanceLayout(last), nodes[static_cast<std::size_t>(layout.statement)]);
+    const bool saved = Save(doc, tsw);
     xmlFreeDoc(doc);
     return saved;
 }
 
+// --- running and measuring -----------------------------------------------------
+
 struct Measure {
-    double seconds = 0;
-    // Processor time (user and system) of the child: steadier than the wall
-    // clock on a machine that is busy with other work.
+    double wallSeconds = 0;
+    // Processor time (user and system): steadier than the wall clock on a
+    // machine that is busy with other work.
     double cpuSeconds = 0;
     double peakMiB = 0;
 };
 
-// Runs `job` in a child process; its time comes back through a pipe, its
-// peak resident memory from wait4.
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Runs `job` in a child process (which exits with its result), and reads
+// the child's times and peak resident memory when it ends.
 template <class Job>
 Measure InChild(Job job) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        std::perror("pipe");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
         std::exit(1);
     }
-    const pid_t pid = fork();
     if (pid == 0) {
-        close(fds[0]);
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = job();
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (write(fds[1], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) {
-            _exit(3);
-        }
-        _exit(ok ? 0 : 2);
+        _exit(job() ? 0 : 2);
     }
-    close(fds[1]);
-    Measure m;
-    if (read(fds[0], &m.seconds, sizeof m.seconds) != static_cast<ssize_t>(sizeof m.seconds)) {
-        m.seconds = -1;
-    }
-    close(fds[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    Measure m;
+    m.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "a run failed\n");
         std::exit(1);
     }
+    m.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     m.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    m.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return m;
+}
+
+bool RunConversion(const fs::path& qif, const fs::path& tsw) {
+    CQIFFile reader;
+    return reader.OpenFile(qif) && reader.ConvertQIFtoTSW(tsw, Account());
+}
+
+bool RunQif2tsw(const std::string& program, const fs::path& qif, const fs::path& tsw) {
+    const CAcctInfo a = Account();
+    std::vector<std::string> args = {program,    "-q",         "--force",   "--acct-type",
+                                     a.AcctType, "--currency", a.CurDef,    "--acct-num",
+                                     a.AcctNum,  "--branch",   a.BranchNum, "--bid",
+                                     a.BID,      qif.string(), tsw.string()};
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    return false;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Job {
+    const char* name;
+    fs::path output;
+    std::vector<double> wall, cpu, peak;
+
+    Measure Medians() const { return {Median(wall), Median(cpu), Median(peak)}; }
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double LoadAverage() {
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+fs::path WorkFolder() {
+    std::error_code ec;
+    const fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path dir = base / ("conversion_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Five interleaved rounds of the three jobs for one size; the jobs' medians.
+std::array<Job, 3> MeasureSize(const fs::path& dir, const std::string& qif2tsw, int rounds,
+                               long n) {
+    const fs::path qif = dir / "in.qif";
+    WriteQif(qif, n);
+    std::array<Job, 3> jobs = {Job{"conversion", dir / "conversion.tsw", {}, {}, {}},
+                               Job{"qif2tsw", dir / "qif2tsw.tsw", {}, {}, {}},
+                               Job{"libxml2", dir / "libxml2.tsw", {}, {}, {}}};
+    for (int round = 0; round < rounds; ++round) {
+        const std::array<Measure, 3> m = {
+            InChild([&] { return RunConversion(qif, jobs[0].output); }),
+            InChild([&] { return RunQif2tsw(qif2tsw, qif, jobs[1].output); }),
+            InChild([&] { return RunBaseline(jobs[2].output, n); })};
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            jobs[j].wall.push_back(m[j].wallSeconds);
+            jobs[j].cpu.push_back(m[j].cpuSeconds);
+            jobs[j].peak.push_back(m[j].peakMiB);
+        }
+    }
+    const std::string expected = ReadAll(jobs[2].output);
+    for (const auto& job : jobs) {
+        if (ReadAll(job.output) != expected) {
+            std::fprintf(stderr, "%s wrote other bytes than libxml2 for %ld transactions\n",
+                         job.name, n);
+            std::exit(1);
+        }
+    }
+    return jobs;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string qif2tsw = QIF2TSW_PATH;
+    int rounds = 5;
     std::vector<long> counts;
     for (int i = 1; i < argc; ++i) {
-        counts.push_back(std::strtol(argv[i], nullptr, 10));
+        if (std::string(argv[i]) == "--qif2tsw" && i + 1 < argc) {
+            qif2tsw = argv[++i];
+        } else if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            counts.push_back(std::strtol(argv[i], nullptr, 10));
+        }
     }
     if (counts.empty()) {
         counts = {100000, 200000};
     }
-    const fs::path dir =
-        fs::temp_directory_path() / ("conversion_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::printf("%9s %10s %10s %11s %11s %7s %12s %12s %7s\n", "txns", "convert s", "cpu s",
-                "baseline s", "cpu s", "ratio", "convert MiB", "baseline MiB", "ratio");
-    double previous = 0;
-    long previousCount = 0;
+    const fs::path dir = WorkFolder();
+    std::printf("medians of %d rounds in %s; load average %.2f at the start\n", rounds, dir.c_str(),
+                LoadAverage());
+    std::printf("%9s %-11s %8s %8s %9s %7s %7s %7s\n", "txns", "job", "wall s", "cpu s", "peak MiB",
+                "wall x", "cpu x", "peak x");
+    std::vector<double> qif2tswCpu;
     for (const long n : counts) {
-        const fs::path qif = dir / "in.qif";
-        const fs::path tsw = dir / "out.tsw";
-        WriteQif(qif, n);
-        Measure ours{1e30, 1e30, 0}, base{1e30, 1e30, 0};
-        const auto best = [](const Measure& a, const Measure& b) {
-            return Measure{std::min(a.seconds, b.seconds), std::min(a.cpuSeconds, b.cpuSeconds),
-                           std::max(a.peakMiB, b.peakMiB)};
-        };
-        for (int round = 0; round < 3; ++round) {
-            ours = best(ours, InChild([&] { return RunConversion(qif, tsw, n); }));
-            base = best(base, InChild([&] { return RunBaseline(qif, tsw, n); }));
+        const auto jobs = MeasureSize(dir, qif2tsw, rounds, n);
+        const Measure base = jobs[2].Medians();
+        for (const auto& job : jobs) {
+            const Measure m = job.Medians();
+            std::printf("%9ld %-11s %8.3f %8.3f %9.1f %7.2f %7.2f %7.2f\n", n, job.name,
+                        m.wallSeconds, m.cpuSeconds, m.peakMiB, m.wallSeconds / base.wallSeconds,
+                        m.cpuSeconds / base.cpuSeconds, m.peakMiB / base.peakMiB);
         }
-        std::printf("%9ld %10.3f %10.3f %11.3f %11.3f %7.2f %12.1f %12.1f %7.2f\n", n, ours.seconds,
-                    ours.cpuSeconds, base.seconds, base.cpuSeconds,
-                    ours.cpuSeconds / base.cpuSeconds, ours.peakMiB, base.peakMiB,
-                    ours.peakMiB / base.peakMiB);
-        if (previousCount > 0) {
-            std::printf("  processor time for %ld is %.2f times that for %ld\n", n,
-                        ours.cpuSeconds / previous, previousCount);
-        }
-        previous = ours.cpuSeconds;
-        previousCount = n;
+        qif2tswCpu.push_back(jobs[1].Medians().cpuSeconds);
     }
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        std::printf("qif2tsw: processor time for %ld is %.2f times that for %ld\n", counts[i],
+                    qif2tswCpu[i] / qif2tswCpu[i - 1], counts[i - 1]);
+    }
+    std::printf("all three wrote the same bytes; load average %.2f at the end\n", LoadAverage());
     fs::remove_all(dir);
     return 0;
 }

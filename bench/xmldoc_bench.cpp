@@ -1,6 +1,8 @@
-// Appends N STMTTRN elements one by one under one parent and fills each with
-// seven children through a path that names its index, as the statement writer
-// does. The cost per element must not grow with N.
+// Appends N STMTTRN elements with seven children each under one parent, two
+// ways: through paths that name each element's index (InsertNode on
+// ".../STMTTRN[n]"), and whole under the parent found once (AppendElement),
+// as the statement writer does. The cost per element must not grow with N
+// either way.
 //
 //     xmldoc_bench [N ...]      (default: 50000 100000 200000)
 #include <algorithm>
@@ -16,40 +18,57 @@ namespace {
 
 using qifimport::CDoXML;
 
-double SecondsToBuild(long count) {
-    CDoXML doc;
+const std::string kList = "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS/BANKTRANLIST";
+
+void Start(CDoXML& doc) {
     doc.Initialize(CDoXML::pavBestAvailable);
     if (!doc.OpenFromString("<OFX></OFX>\r\n")) {
         std::fprintf(stderr, "cannot load the start document\n");
         std::exit(1);
     }
-    const std::string list = "/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS/BANKTRANLIST";
     doc.InsertNode("/OFX", "BANKMSGSRSV1");
     doc.InsertNode("/OFX/BANKMSGSRSV1", "STMTTRNRS");
     doc.InsertNode("/OFX/BANKMSGSRSV1/STMTTRNRS", "STMTRS");
     doc.InsertNode("/OFX/BANKMSGSRSV1/STMTTRNRS/STMTRS", "BANKTRANLIST");
-    doc.InsertNode(list, "DTSTART");
-    doc.InsertNode(list, "DTEND");
+    doc.InsertNode(kList, "DTSTART");
+    doc.InsertNode(kList, "DTEND");
+}
 
+bool ByPath(CDoXML& doc, long i) {
+    const std::string number = std::to_string(i);
+    const std::string item = kList + "/STMTTRN[" + number + "]";
+    bool ok = doc.InsertNode(kList, "STMTTRN");
+    ok = doc.InsertNode(item, "TRNTYPE", "DEBIT") && ok;
+    ok = doc.InsertNode(item, "DTPOSTED", "20080315") && ok;
+    ok = doc.InsertNode(item, "TRNAMT", "-12.50") && ok;
+    ok = doc.InsertNode(item, "FITID", number) && ok;
+    ok = doc.InsertNode(item, "CHECKNUM", "1001") && ok;
+    ok = doc.InsertNode(item, "NAME", "Corner Shop") && ok;
+    return doc.InsertNode(item, "MEMO", "Groceries") && ok;
+}
+
+bool Whole(CDoXML& doc, const CDoXML::ElementRef& list, long i) {
+    const std::string number = std::to_string(i);
+    const CDoXML::ChildElement children[] = {
+        {"TRNTYPE", "DEBIT"}, {"DTPOSTED", "20080315"}, {"TRNAMT", "-12.50"},  {"FITID", number},
+        {"CHECKNUM", "1001"}, {"NAME", "Corner Shop"},  {"MEMO", "Groceries"},
+    };
+    return doc.AppendElement(list, "STMTTRN", children);
+}
+
+double SecondsToBuild(long count, bool whole) {
+    CDoXML doc;
+    Start(doc);
+    const auto list = doc.FindElement(kList);
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
-        const std::string number = std::to_string(i);
-        const std::string item = list + "/STMTTRN[" + number + "]";
-        bool ok = doc.InsertNode(list, "STMTTRN");
-        ok = doc.InsertNode(item, "TRNTYPE", "DEBIT") && ok;
-        ok = doc.InsertNode(item, "DTPOSTED", "20080315") && ok;
-        ok = doc.InsertNode(item, "TRNAMT", "-12.50") && ok;
-        ok = doc.InsertNode(item, "FITID", number) && ok;
-        ok = doc.InsertNode(item, "CHECKNUM", "1001") && ok;
-        ok = doc.InsertNode(item, "NAME", "Corner Shop") && ok;
-        ok = doc.InsertNode(item, "MEMO", "Groceries") && ok;
-        if (!ok) {
+        if (!(whole ? Whole(doc, *list, i) : ByPath(doc, i))) {
             std::fprintf(stderr, "append %ld failed\n", i);
             std::exit(1);
         }
     }
     const auto stop = std::chrono::steady_clock::now();
-    if (doc.NodeCount(list + "/STMTTRN") != count) {
+    if (doc.NodeCount(kList + "/STMTTRN") != count) {
         std::fprintf(stderr, "wrong number of elements\n");
         std::exit(1);
     }
@@ -66,13 +85,16 @@ int main(int argc, char** argv) {
     if (counts.empty()) {
         counts = {50000, 100000, 200000};
     }
-    std::printf("%10s %12s %16s\n", "elements", "seconds", "microseconds/el");
+    std::printf("%10s %8s %12s %16s\n", "elements", "way", "seconds", "microseconds/el");
     for (const long n : counts) {
-        double best = 1e30;
-        for (int round = 0; round < 3; ++round) {
-            best = std::min(best, SecondsToBuild(n));
+        for (const bool whole : {false, true}) {
+            double best = 1e30;
+            for (int round = 0; round < 3; ++round) {
+                best = std::min(best, SecondsToBuild(n, whole));
+            }
+            std::printf("%10ld %8s %12.3f %16.3f\n", n, whole ? "whole" : "paths", best,
+                        best * 1e6 / static_cast<double>(n));
         }
-        std::printf("%10ld %12.3f %16.3f\n", n, best, best * 1e6 / static_cast<double>(n));
     }
     return 0;
 }

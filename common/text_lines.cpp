@@ -93,6 +93,10 @@ std::size_t BlankAt(std::string_view text, std::size_t pos) {
     if (text[pos] == ' ' || text[pos] == '\t') {
         return 1;
     }
+    // The other blanks start with one of these two bytes.
+    if (text[pos] != '\xC2' && text[pos] != '\xE2') {
+        return 0;
+    }
     for (const std::string_view blank : {"\xC2\xA0", "\xE2\x80\x89", "\xE2\x80\xAF"}) {
         if (text.substr(pos, blank.size()) == blank) {
             return blank.size();

@@ -1,5 +1,8 @@
 #include "common/utf8.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qifimport::utf8 {
 
 namespace {
@@ -87,32 +90,75 @@ void Append(std::string& out, char32_t cp) {
     }
 }
 
-std::string XmlSafe(std::string_view text) {
-    const auto plain = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0x20U && byte < 0x80U) || c == '\t';
-    };
-    std::size_t clean = 0;
-    while (clean < text.size() && plain(text[clean])) {
-        ++clean;
+namespace {
+
+// A byte that stands for itself in XML text: printable ASCII or a tab.
+constexpr bool IsPlain(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20U && byte < 0x80U) || c == '\t';
+}
+
+// A character XmlSafe keeps as it is; `d` decodes a byte that is not plain.
+constexpr bool KeepsAsItIs(Decoded d) noexcept {
+    return d.codePoint != kInvalid && d.codePoint != 0xFFFE && d.codePoint != 0xFFFF &&
+           d.codePoint >= 0x20;
+}
+
+}  // namespace
+
+bool IsPlainText(std::string_view text) noexcept {
+    // Eight bytes at a time: a word none of whose bytes has its high bit set
+    // or lies below 0x20 is plain; any other is looked at byte by byte (a
+    // tab is plain too).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t pos = 0;
+    for (; pos + sizeof(std::uint64_t) <= text.size(); pos += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        const bool belowBlank = ((word - kOnes * 0x20U) & ~word & kHigh) != 0;
+        if (((word & kHigh) != 0 || belowBlank) &&
+            !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(pos),
+                         text.begin() + static_cast<std::ptrdiff_t>(pos + sizeof word), IsPlain)) {
+            return false;
+        }
     }
-    if (clean == text.size()) {
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(), IsPlain);
+}
+
+bool IsXmlSafe(std::string_view text) noexcept {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (IsPlain(text[pos])) {
+            ++pos;
+            continue;
+        }
+        const auto d = DecodeAt(text, pos);
+        if (!KeepsAsItIs(d)) {
+            return false;
+        }
+        pos += d.length;
+    }
+    return true;
+}
+
+std::string XmlSafe(std::string_view text) {
+    if (IsXmlSafe(text)) {
         return std::string(text);
     }
-    std::string out(text.substr(0, clean));
+    std::string out;
     out.reserve(text.size());
-    for (std::size_t pos = clean; pos < text.size();) {
-        if (plain(text[pos])) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (IsPlain(text[pos])) {
             out.push_back(text[pos++]);
             continue;
         }
         const auto d = DecodeAt(text, pos);
-        if (d.codePoint == kInvalid || d.codePoint == 0xFFFE || d.codePoint == 0xFFFF) {
-            Append(out, kReplacement);
-        } else if (d.codePoint < 0x20 && d.codePoint != '\t') {
+        if (KeepsAsItIs(d)) {
+            out.append(text.substr(pos, d.length));
+        } else if (d.codePoint < 0x20) {
             out.push_back(' ');
         } else {
-            out.append(text.substr(pos, d.length));
+            Append(out, kReplacement);
         }
         pos += d.length;
     }

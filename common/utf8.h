@@ -33,6 +33,12 @@ void Append(std::string& out, char32_t codePoint);
 /// other than tab (NUL included) become a blank, and bytes that are not
 /// UTF-8, as well as the non-characters U+FFFE and U+FFFF, become U+FFFD.
 std::string XmlSafe(std::string_view text);
+/// True when XmlSafe would give the text back unchanged, so that it can go
+/// into a document as it is.
+bool IsXmlSafe(std::string_view text) noexcept;
+/// True when the text is printable ASCII and tabs only: text that XML and
+/// every single-byte code page take as it is.
+bool IsPlainText(std::string_view text) noexcept;
 
 /// A path as UTF-8 text, and UTF-8 text as a path (native on every system).
 std::string FromPath(const std::filesystem::path& path);

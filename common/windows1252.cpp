@@ -59,43 +59,36 @@ namespace {
 
 // Letters that neither Windows-1252 nor a decomposition into a letter and
 // marks holds, spelled as their closest Latin letters.
+struct Spelling {
+    char32_t letter;
+    std::string_view latin;
+};
+constexpr std::array<Spelling, 16> kLettersWithoutDecomposition = {{
+    {0x0110, "D"},   // Đ
+    {0x0111, "d"},   // đ
+    {0x0126, "H"},   // Ħ
+    {0x0127, "h"},   // ħ
+    {0x0131, "i"},   // dotless ı
+    {0x0141, "L"},   // Ł
+    {0x0142, "l"},   // ł
+    {0x014A, "N"},   // Ŋ
+    {0x014B, "n"},   // ŋ
+    {0x0166, "T"},   // Ŧ
+    {0x0167, "t"},   // ŧ
+    {0x0180, "b"},   // ƀ
+    {0x0197, "I"},   // Ɨ
+    {0x01B5, "Z"},   // Ƶ
+    {0x01B6, "z"},   // ƶ
+    {0x1E9E, "SS"},  // capital ß
+}};
+
 std::string_view LetterWithoutDecomposition(char32_t cp) {
-    switch (cp) {
-        case 0x0110:
-            return "D";  // Đ
-        case 0x0111:
-            return "d";  // đ
-        case 0x0126:
-            return "H";  // Ħ
-        case 0x0127:
-            return "h";  // ħ
-        case 0x0131:
-            return "i";  // dotless ı
-        case 0x0141:
-            return "L";  // Ł
-        case 0x0142:
-            return "l";  // ł
-        case 0x014A:
-            return "N";  // Ŋ
-        case 0x014B:
-            return "n";  // ŋ
-        case 0x0166:
-            return "T";  // Ŧ
-        case 0x0167:
-            return "t";  // ŧ
-        case 0x0180:
-            return "b";  // ƀ
-        case 0x0197:
-            return "I";  // Ɨ
-        case 0x01B5:
-            return "Z";  // Ƶ
-        case 0x01B6:
-            return "z";  // ƶ
-        case 0x1E9E:
-            return "SS";  // capital ß
-        default:
-            return {};
+    for (const auto& spelling : kLettersWithoutDecomposition) {
+        if (spelling.letter == cp) {
+            return spelling.latin;
+        }
     }
+    return {};
 }
 
 bool InRepertoire(char32_t cp) {

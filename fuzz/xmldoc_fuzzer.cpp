@@ -31,7 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.WriteAttribute(query, "k", value);
     doc.WriteCDataSection(query, value + "]]>" + value);
     doc.DeleteAttribute(query, "k");
+    const auto found = doc.FindElement(query);
+    const CDoXML::ChildElement children[] = {{"X", value}, {"Y", ""}};
+    if (found) {
+        doc.AppendElement(*found, "Z", children);
+    }
     doc.DeleteNode(query + "/Y");
+    if (found) {
+        // Refused once nodes were removed: the element may be gone.
+        doc.AppendElement(*found, "Z", children);
+    }
     // A document with a DTD of its own may no longer be valid after the
     // edits; any other must parse again.
     if (source.find("<!DOCTYPE") == std::string_view::npos && !doc.Reparse()) {

@@ -11,28 +11,28 @@ constexpr char kSeparator = '\x1F';
 
 }  // namespace
 
-std::string FitidMaker::Next(std::string_view date, std::string_view amount,
-                             std::string_view checkNum, std::string_view payee,
-                             std::string_view memo) {
+std::string_view FitidMaker::Next(std::string_view date, std::string_view amount,
+                                  std::string_view checkNum, std::string_view payee,
+                                  std::string_view memo) {
     if (scheme_ == FitidScheme::Sequence) {
-        return std::to_string(written_++);
+        id_ = std::to_string(written_++);
+        return id_;
     }
     ++written_;
-    std::string text(date);
-    text.reserve(date.size() + amount.size() + checkNum.size() + payee.size() + memo.size() + 16);
+    // The text is hashed piece by piece as it would be put together.
+    const std::string_view separator(&kSeparator, 1);
+    Hash128 hash = Fnv1a128(date);
     for (const std::string_view field :
          {amount, TrimBlanks(checkNum), TrimBlanks(payee), TrimBlanks(memo)}) {
-        text += kSeparator;
-        text += field;
+        hash = Fnv1a128(field, Fnv1a128(separator, hash));
     }
-    const Hash128 hash = Fnv1a128(text);
     const std::uint32_t earlier = seen_[hash]++;
-    if (earlier == 0) {
-        return hash.Hex();
+    if (earlier != 0) {
+        hash = Fnv1a128(std::to_string(earlier), Fnv1a128(separator, hash));
     }
-    text += kSeparator;
-    text += std::to_string(earlier);
-    return Fnv1a128(text).Hex();
+    const auto digits = hash.HexDigits();
+    id_.assign(digits.data(), digits.size());
+    return id_;
 }
 
 }  // namespace qifimport

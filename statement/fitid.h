@@ -36,9 +36,9 @@ class FitidMaker {
   public:
     explicit FitidMaker(FitidScheme scheme = FitidScheme::Content) : scheme_(scheme) {}
 
-    /// The id of the next transaction.
-    std::string Next(std::string_view date, std::string_view amount, std::string_view checkNum,
-                     std::string_view payee, std::string_view memo);
+    /// The id of the next transaction; the text stays until the next call.
+    std::string_view Next(std::string_view date, std::string_view amount, std::string_view checkNum,
+                          std::string_view payee, std::string_view memo);
 
   private:
     struct KeyHash {
@@ -49,6 +49,7 @@ class FitidMaker {
 
     FitidScheme scheme_;
     std::uint64_t written_ = 0;
+    std::string id_;
     // How many transactions with this content came before.
     std::unordered_map<Hash128, std::uint32_t, KeyHash> seen_;
 };

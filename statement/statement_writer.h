@@ -32,9 +32,12 @@ class StatementWriter {
     /// Starts a statement for the path; false when nothing can be written
     /// in its folder. A file already at the path stays as it is until SaveFile.
     virtual bool CreateFile(const std::filesystem::path& sTSWFilePath) = 0;
-    /// The sign-on response and the empty statement for the account.
+    /// The sign-on response and the empty statement for the account; false
+    /// when the statement could not be started or an element of it made.
     virtual bool WriteOFXStandardInfo(const CAcctInfo& AcctData) = 0;
-    /// Appends one transaction; false when it could not be appended.
+    /// Appends one transaction whole; false, with nothing of it appended,
+    /// when any of its elements could not be made. Nothing that follows can
+    /// mend the statement then: the caller stops and reports Failure().
     virtual bool WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) = 0;
     /// The statement period (yyyymmdd, or empty when no date was read).
     virtual void InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
@@ -44,7 +47,7 @@ class StatementWriter {
     /// Writes the statement file whole; false when it could not be written,
     /// and then what was at the path before is untouched.
     virtual bool SaveFile() = 0;
-    /// Why CreateFile or SaveFile returned false.
+    /// Why a step returned false: the first failure since CreateFile.
     virtual WriteFailure Failure() const = 0;
     /// What SaveFile may replace at the path: anything unless told otherwise.
     virtual void SetOverwrite(const Overwrite&) {}

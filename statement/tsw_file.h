@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_io.h"
 #include "statement/fitid.h"
+#include "statement/statement_layout.h"
 #include "statement/statement_writer.h"
 #include "xmldoc/cdoxml.h"
 
@@ -16,11 +19,15 @@ namespace qifimport {
 class Messages;
 
 /// Writes one TSW statement file: the nine-line OFX 1.02 SGML header and
-/// the statement as XML, for a bank account or a credit-card account. The
-/// statement is kept in a CDoXML and every element is addressed by its
-/// absolute path. The body is written in Windows-1252, which the header
-/// promises; text the code page cannot hold is spelled with its closest
-/// Windows-1252 letters first.
+/// the statement as XML, for a bank account or a credit-card account, laid
+/// out as statement/statement_layout.h says. The statement is kept in a
+/// CDoXML; its fixed parts are addressed by their absolute paths, and each
+/// transaction goes whole under the transaction list found once. The body
+/// is written in Windows-1252, which the header promises; text the code
+/// page cannot hold is spelled with its closest Windows-1252 letters first.
+///
+/// The first failure is kept (Failure()): an element that cannot be made
+/// ends the statement, which is then never saved.
 ///
 /// The file is written whole or not at all: header and body go into a new
 /// file beside it, which replaces it only when everything was written. A
@@ -39,8 +46,6 @@ class CTSWFile final : public StatementWriter {
         "COMPRESSION: NONE\r\n"
         "OLDFILEUID: NONE\r\n"
         "NEWFILEUID: NONE\r\n";
-    static constexpr std::size_t kNameLimit = 32;
-    static constexpr std::size_t kCheckNumLimit = 12;
 
     /// `today` gives DTSERVER (yyyymmdd); the local date unless a test says
     /// otherwise. `ops` are the file calls (the system's unless a test makes
@@ -52,8 +57,11 @@ class CTSWFile final : public StatementWriter {
     CTSWFile& operator=(const CTSWFile&) = delete;
 
     bool CreateFile(const std::filesystem::path& sTSWFilePath) override;
-    /// Lets XmlError through when no parser object can be created.
+    /// True when the file was loaded and every element appended. Lets
+    /// XmlError through when no parser object can be created.
     bool WriteOFXStandardInfo(const CAcctInfo& AcctData) override;
+    /// True when the transaction was appended whole; false, with nothing of
+    /// it in the statement, when any of its elements could not be made.
     /// Throws std::overflow_error past 2147483647 transactions.
     bool WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) override;
     void InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
@@ -74,12 +82,16 @@ class CTSWFile final : public StatementWriter {
     static std::string LocalDate();
 
   private:
-    // Writes the header and the saved body into the file, whole.
-    bool WriteOFXHeader();
+    // Writes the whole file: the header and the body go into a new file,
+    // which then takes the statement's place.
+    bool WriteStatementFile();
     void RemoveInitialDocument();
+    // Keeps the first failure.
     void Fail(WriteFailure::Kind kind, std::string reason);
-    bool Append(const std::string& parent, const char* name);
-    bool Append(const std::string& parent, const char* name, std::string_view text);
+    void Fail(const XmlResult& error);
+    // Appends the entries of a layout under the element at `top`; true when
+    // every one was appended.
+    bool AppendLayout(const std::vector<LayoutElement>& layout, const std::string& top);
     // Notes an element that could not be written into a loaded statement.
     bool Check(bool written);
 
@@ -87,6 +99,10 @@ class CTSWFile final : public StatementWriter {
     CDoXML cXMLDoc;
     std::int32_t lTxnCount = 0;
     FitidMaker fitids_;
+    TransactionElements transaction_;
+    // The transaction list, found once for the kind of account it is for.
+    std::optional<CDoXML::ElementRef> list_;
+    bool listIsCreditCard_ = false;
     std::function<std::string()> today_;
     FileOps& ops_;
     // The file CreateFile wrote the initial document into, until it is loaded.

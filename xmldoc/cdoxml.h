@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xmldoc/parser.h"
+#include "xmldoc/xml_result.h"
 
 struct _xmlNode;
 
@@ -17,19 +20,27 @@ namespace qifimport {
 
 class Messages;
 class ChildIndex;
+class LibxmlErrorScope;
 struct Query;
 
 /// Raised where the wrapper lets an error reach its caller: a load with no
-/// parser object to load into, and reading `XML` with no document.
+/// parser object to load into, and reading `XML` with no document. It
+/// carries the same error value that LastError() gives.
 class XmlError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit XmlError(XmlResult result)
+        : std::runtime_error(result.Description()), result_(std::move(result)) {}
+    const XmlResult& result() const { return result_; }
+
+  private:
+    XmlResult result_;
 };
 
 /// Holds one XML document and reads and edits it through query strings
 /// (element-name paths with a zero-based "[n]" on any step) instead of node
-/// handles. Operations report failure through their results; see XmlError for
-/// the two exceptions.
+/// handles. Operations report failure through their results, and every
+/// operation leaves why it failed in LastError() (see XmlError for the two
+/// places where the error is raised instead).
 ///
 /// Create it with a parser factory (Libxml2ParserFactory() in production) and,
 /// for the parse-error box, a Messages seam:
@@ -65,14 +76,15 @@ class CDoXML {
     CDoXML(const CDoXML&) = delete;
     CDoXML& operator=(const CDoXML&) = delete;
 
-    /// Markup of the whole document (UTF-8). Throws XmlError without a document.
+    /// Markup of the whole document (UTF-8). Throws XmlError without a
+    /// document; "" when it cannot be written (LastError() says why).
     std::string XML() const;
     /// Version, encoding or standalone of the XML declaration, as written;
     /// nullopt without a declaration, without that item, or for another selector.
     std::optional<std::string> XMLDocumentInfo(std::int32_t xdiDesiredInfo) const;
     /// The version chosen by the last Initialize (0 until then).
     std::int32_t XMLParserVersion() const { return pavParserVersion_; }
-    /// Markup of the first match; "" on failure.
+    /// Markup of the first match; "" on failure (LastError() says why).
     std::string ReadNodeXML(std::string_view strQueryString) const;
 
     /// Chooses the parser version: 99 takes the best available; any other
@@ -116,7 +128,9 @@ class CDoXML {
     /// Removes an attribute of the first match; false when it has none of that name.
     bool DeleteAttribute(std::string_view strQueryString, std::string_view strAttributeName);
 
-    /// True when the current markup parses again; the document is not changed.
+    /// True when the current markup parses again; the document is not
+    /// changed. On false, LastError() holds why it could not be written or
+    /// did not parse.
     bool Reparse();
     /// Writes the document to the file, creating or replacing it whole: on
     /// failure what was there before stays.
@@ -126,6 +140,42 @@ class CDoXML {
     /// that encoding, or when the sink returns false.
     bool SaveTo(const std::function<bool(std::string_view)>& sink) const;
 
+    /// Why the last operation failed; a result that converts to true after
+    /// one that did not fail.
+    const XmlResult& LastError() const { return error_; }
+
+    /// An element found once by its path, that appends then go under
+    /// without a path being evaluated again: the statement writer's list
+    /// of transactions. It stays good until the next load or an edit that
+    /// removes elements; operations on it then fail with XmlStatus::Gone.
+    class ElementRef {
+      public:
+        ElementRef() = default;
+
+      private:
+        friend class CDoXML;
+        ElementRef(_xmlNode* node, std::uint64_t generation)
+            : node_(node), generation_(generation) {}
+        _xmlNode* node_ = nullptr;
+        std::uint64_t generation_ = 0;
+    };
+    /// One child element of AppendElement, with its text (empty text gives
+    /// an element without content).
+    struct ChildElement {
+        std::string_view name;
+        std::string_view text;
+    };
+    /// The first element the query selects, to append to later; nullopt on
+    /// failure.
+    std::optional<ElementRef> FindElement(std::string_view strQueryString);
+    /// Appends an element named `name`, holding `children` in order, as the
+    /// last child of `parent`: the same element that an InsertNode of it and
+    /// one InsertNode per child would build, made in one step. All or
+    /// nothing: when any part cannot be made (a name that is no XML name,
+    /// no memory), nothing is appended.
+    bool AppendElement(const ElementRef& parent, std::string_view name,
+                       std::span<const ChildElement> children);
+
     /// The encoding Save writes (UTF-8 unless told otherwise), by libxml2's
     /// name for it, such as "windows-1252".
     void SetSaveEncoding(std::string encoding) { saveEncoding_ = std::move(encoding); }
@@ -134,25 +184,44 @@ class CDoXML {
     void SetTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
 
   private:
-    bool LoadDocument(int kind, const std::filesystem::path& file, std::string_view source,
+    enum class SourceKind { File, String };
+    using Sink = std::function<bool(std::string_view)>;
+
+    bool LoadDocument(SourceKind kind, const std::filesystem::path& file, std::string_view source,
                       bool bolVerboseError);
+    bool RetryThroughFile(std::string_view source, bool bolVerboseError);
     std::unique_ptr<ParserDocument> CreateDOMObject(const std::string& strClassName) const;
     bool IsParserAvailable(std::int32_t version) const;
     std::int32_t BestParserVersion() const;
     void ShowParseError() const;
 
+    bool HasDocument() const;
+    std::optional<std::string_view> SafeText(std::string_view text, std::string& scratch) const;
     _xmlNode* SelectSingle(std::string_view queryText) const;
-    std::string Serialize(const std::string& encoding, _xmlNode* node) const;
-    void SetText(_xmlNode* node, const std::string& safeText);
+    XmlResult Serialize(_xmlNode* node, const std::string& encoding, const Sink& sink) const;
+    std::optional<std::string> Markup(_xmlNode* node) const;
+    bool SetText(_xmlNode* node, std::string_view safeText);
     void RemoveChildren(_xmlNode* node);
+    _xmlNode* NewElement(std::string_view name, std::string_view safeText,
+                         const LibxmlErrorScope& errors);
+    const unsigned char* KnownName(std::string_view name);
+    void NoteKnownName(const _xmlNode* element);
+    bool SetAttribute(_xmlNode* element, std::string_view name, std::string_view value,
+                      const LibxmlErrorScope& errors);
+    // Records why the operation failed; returns false for the caller to return.
+    bool Fail(XmlStatus status, std::string message) const;
+    bool Fail(XmlResult result) const;
 
     ParserFactory factory_;
     Messages* messages_;
     std::unique_ptr<ParserDocument> objXMLDoc_;
     std::int32_t pavParserVersion_ = pavNone;
     std::unique_ptr<ChildIndex> index_;
+    // Element names already checked, as the document's dictionary holds them.
+    std::vector<const unsigned char*> knownNames_;
     std::string saveEncoding_ = "UTF-8";
     std::filesystem::path tempFolder_;
+    mutable XmlResult error_;
 };
 
 }  // namespace qifimport

@@ -38,6 +38,7 @@ bool ElementNameIs(const xmlNode* node, std::string_view name) {
 }
 
 void ChildIndex::Clear() {
+    ++generation_;
     byParent_.clear();
     for (auto& r : remembered_) {
         r = {};

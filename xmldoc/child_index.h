@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,9 @@ class ChildIndex {
     void Appended(const _xmlNode* parent, _xmlNode* child);
     /// Forgets everything: the tree lost nodes or was replaced.
     void Clear();
+    /// Raised by every Clear(): a node remembered under an older generation
+    /// may be gone.
+    std::uint64_t generation() const { return generation_; }
 
     /// Calls `visit` for every element that `query` selects below `root`, in
     /// document order, until `visit` returns false. `backtracked` (optional)
@@ -71,6 +75,7 @@ class ChildIndex {
     const ByName& Build(_xmlNode* parent);
 
     std::unordered_map<const _xmlNode*, ByName> byParent_;
+    std::uint64_t generation_ = 0;
 
     // Recent answers of SelectFirst. An answer found without backtracking stays
     // right while elements are only appended: an appended element comes after

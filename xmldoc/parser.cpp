@@ -6,7 +6,10 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include "common/file_io.h"
 #include "common/utf8.h"
 #include "common/windows1252.h"
+#include "xmldoc/libxml_errors.h"
 
 namespace qifimport {
 
@@ -37,6 +41,12 @@ xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPt
 // survives a round trip (the five bytes the code page leaves undefined
 // included) and Windows builds without iconv read and write it alike.
 int Cp1252ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+    if (in == nullptr || out == nullptr) {
+        // Nothing to convert, or no memory for the output (libxml2 says so).
+        *outlen = 0;
+        *inlen = 0;
+        return in == nullptr ? 0 : -1;
+    }
     int produced = 0;
     int consumed = 0;
     // Runs inside libxml2: nothing here may allocate or throw.
@@ -63,24 +73,52 @@ int Cp1252ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* 
     return produced;
 }
 
+// Copies the ASCII bytes at the start of `in` (at most `size`), eight at a
+// time while none of them has its high bit set; returns how many.
+std::size_t CopyAscii(unsigned char* out, const unsigned char* in, std::size_t size) {
+    std::size_t done = 0;
+    for (std::uint64_t word = 0; done + sizeof word <= size; done += sizeof word) {
+        std::memcpy(&word, in + done, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+        std::memcpy(out + done, &word, sizeof word);
+    }
+    while (done < size && in[done] < 0x80U) {
+        out[done] = in[done];
+        ++done;
+    }
+    return done;
+}
+
 int Utf8ToCp1252(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
     if (in == nullptr) {
         *outlen = 0;
         *inlen = 0;
         return 0;
     }
+    if (out == nullptr) {
+        // libxml2 had no memory for the output buffer; it says so itself.
+        *outlen = 0;
+        *inlen = 0;
+        return -1;
+    }
     const std::string_view input(reinterpret_cast<const char*>(in),
                                  static_cast<std::size_t>(*inlen));
-    int produced = 0;
+    const auto room = static_cast<std::size_t>(*outlen);
+    std::size_t produced = 0;
     std::size_t consumed = 0;
-    while (consumed < input.size() && produced < *outlen) {
-        const auto lead = static_cast<unsigned char>(input[consumed]);
-        if (lead < 0x80U) {
-            out[produced++] = lead;
-            ++consumed;
+    while (consumed < input.size() && produced < room) {
+        // Almost every byte of a statement is ASCII.
+        const std::size_t run = std::min(input.size() - consumed, room - produced);
+        const std::size_t ascii = CopyAscii(out + produced, in + consumed, run);
+        produced += ascii;
+        consumed += ascii;
+        if (ascii == run) {
             continue;
         }
-        const std::size_t need = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const auto lead = in[consumed];
+        const std::size_t need = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         if (consumed + need > input.size()) {
             break;  // the rest of this character comes with the next call
         }
@@ -88,21 +126,22 @@ int Utf8ToCp1252(unsigned char* out, int* outlen, const unsigned char* in, int* 
         const int byte = d.codePoint == utf8::kInvalid ? -1 : cp1252::FromUnicode(d.codePoint);
         if (byte < 0) {
             // libxml2 writes a character reference for it and goes on.
-            *outlen = produced;
+            *outlen = static_cast<int>(produced);
             *inlen = static_cast<int>(consumed);
             return -2;
         }
         out[produced++] = static_cast<unsigned char>(byte);
         consumed += d.length;
     }
-    *outlen = produced;
+    *outlen = static_cast<int>(produced);
     *inlen = static_cast<int>(consumed);
-    return produced;
+    return static_cast<int>(produced);
 }
 
 void InitLibxml2() {
     static std::once_flag once;
     std::call_once(once, [] {
+        const LibxmlErrorScope errors;
         xmlInitParser();
         xmlNewCharEncodingHandler("windows-1252", Cp1252ToUtf8, Utf8ToCp1252);
         g_defaultLoader = xmlGetExternalEntityLoader();
@@ -117,6 +156,8 @@ struct ErrorCollector {
     bool haveFatal = false;
     xmlError validity{};
     bool haveValidity = false;
+    // Once memory ran out, later errors may only be its consequences.
+    bool outOfMemory = false;
 };
 thread_local ErrorCollector* t_collector = nullptr;
 
@@ -129,6 +170,7 @@ void CollectError(void*, xmlErrorPtr error) {
     if (t_collector == nullptr || error == nullptr) {
         return;
     }
+    t_collector->outOfMemory = t_collector->outOfMemory || error->code == XML_ERR_NO_MEMORY;
     if (error->level == XML_ERR_FATAL && !t_collector->haveFatal) {
         CopyError(t_collector->fatal, *error);
         t_collector->haveFatal = true;
@@ -208,6 +250,40 @@ bool DeclaresElements(const xmlDoc* doc) {
     return doc->intSubset != nullptr && doc->intSubset->elements != nullptr;
 }
 
+// The document one parse gave, when it is taken; else null (the document
+// freed) with the error record filled in.
+xmlDocPtr Taken(xmlDocPtr doc, const ErrorCollector& collector, bool invalid, const xmlError* last,
+                std::string_view bytes, ParseErrorRecord& record) {
+    if (collector.outOfMemory) {
+        // libxml2 may hand back a document that misses what it had no
+        // memory for.
+        xmlFreeDoc(doc);
+        record.errorCode = XML_ERR_NO_MEMORY;
+        record.reason = Reason("Out of memory.");
+        return nullptr;
+    }
+    if (doc == nullptr) {
+        if (collector.haveFatal) {
+            record = RecordFrom(collector.fatal, bytes);
+        } else if (last != nullptr && last->code != XML_ERR_OK) {
+            record = RecordFrom(*last, bytes);
+        } else {
+            record.errorCode = XML_ERR_INTERNAL_ERROR;
+            record.reason = Reason("The document could not be loaded.");
+        }
+        return nullptr;
+    }
+    if (invalid && DeclaresElements(doc) && collector.haveValidity) {
+        // Only a DTD that the document carries itself counts; a document
+        // without one (or whose declarations are all external) is taken when
+        // it is well-formed.
+        record = RecordFrom(collector.validity, bytes);
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 }  // namespace
 
 ParserDocument::ParserDocument() {
@@ -281,24 +357,8 @@ bool ParserDocument::Parse(std::string_view bytes, const std::string& url) {
                                 url.empty() ? nullptr : url.c_str(), nullptr, options);
         valid = ctxt->valid;
     }
-    const xmlError* last = xmlCtxtGetLastError(ctxt);
-    if (doc == nullptr) {
-        if (collector.haveFatal) {
-            parseError_ = RecordFrom(collector.fatal, bytes);
-        } else if (last != nullptr && last->code != XML_ERR_OK) {
-            parseError_ = RecordFrom(*last, bytes);
-        } else {
-            parseError_.errorCode = XML_ERR_INTERNAL_ERROR;
-            parseError_.reason = Reason("The document could not be loaded.");
-        }
-    } else if (validateOnParse_ && valid == 0 && DeclaresElements(doc) && collector.haveValidity) {
-        // Only a DTD that the document carries itself counts; a document
-        // without one (or whose declarations are all external) is taken when
-        // it is well-formed.
-        parseError_ = RecordFrom(collector.validity, bytes);
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
+    doc = Taken(doc, collector, validateOnParse_ && valid == 0, xmlCtxtGetLastError(ctxt), bytes,
+                parseError_);
     xmlResetError(&collector.fatal);
     xmlResetError(&collector.validity);
     xmlFreeParserCtxt(ctxt);

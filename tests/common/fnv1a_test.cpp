@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace qifimport {
 namespace {
@@ -24,6 +25,16 @@ TEST(Fnv1a128, PublishedAndIndependentValues) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Fnv1a128(c.input).Hex(), c.hash) << c.input.size();
+        EXPECT_EQ(Fnv1a128In64BitHalves(c.input).Hex(), c.hash) << c.input.size();
+        // Hashed in two pieces, the second continuing from the first.
+        const std::string_view text = c.input;
+        for (const std::size_t cut : {std::size_t{0}, text.size() / 2, text.size()}) {
+            EXPECT_EQ(Fnv1a128(text.substr(cut), Fnv1a128(text.substr(0, cut))).Hex(), c.hash);
+            EXPECT_EQ(
+                Fnv1a128In64BitHalves(text.substr(cut), Fnv1a128In64BitHalves(text.substr(0, cut)))
+                    .Hex(),
+                c.hash);
+        }
     }
 }
 

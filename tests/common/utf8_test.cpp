@@ -33,22 +33,34 @@ TEST(Utf8, XmlSafeKeepsTextAndMendsWhatXmlCannotHold) {
     struct Case {
         std::string in;
         std::string out;
+        bool plain;  // printable ASCII and tabs only
     };
     const Case cases[] = {
-        {"Shop & Co <x>", "Shop & Co <x>"},
-        {"tab\tstays", "tab\tstays"},
-        {"line\r\nends", "line  ends"},
-        {std::string("nul\0inside", 10), "nul inside"},
-        {"bell\x07", "bell "},
-        {"Caf\xE9!", "Caf\xEF\xBF\xBD!"},
-        {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+        {"Shop & Co <x>", "Shop & Co <x>", true},
+        {"tab\tstays", "tab\tstays", true},
+        {"line\r\nends", "line  ends", false},
+        {std::string("nul\0inside", 10), "nul inside", false},
+        {"bell\x07", "bell ", false},
+        {"Caf\xE9!", "Caf\xEF\xBF\xBD!", false},
+        {"\xEF\xBF\xBE", "\xEF\xBF\xBD", false},
         {"\xC5\x81\xC3\xB3"
          "d\xC5\xBA",
          "\xC5\x81\xC3\xB3"
-         "d\xC5\xBA"},
+         "d\xC5\xBA",
+         false},
+        // Long enough to be looked at eight bytes at a time.
+        {" !0123456789abcdef~\x7F", " !0123456789abcdef~\x7F", true},
+        {"01234567\t9abcdef", "01234567\t9abcdef", true},
+        {"01234567 \x1F"
+         "abcdef",
+         "01234567  abcdef", false},
+        {"0123456789abcde\x80", "0123456789abcde\xEF\xBF\xBD", false},
+        {"01234567Caf\xC3\xA9 und so", "01234567Caf\xC3\xA9 und so", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8::XmlSafe(c.in), c.out) << c.in;
+        EXPECT_EQ(utf8::IsXmlSafe(c.in), c.in == c.out) << c.in;
+        EXPECT_EQ(utf8::IsPlainText(c.in), c.plain) << c.in;
     }
 }
 

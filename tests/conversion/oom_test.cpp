@@ -17,50 +17,26 @@ TEST(OutOfMemory, ConversionFailsCleanly) {
 
 #else
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
 #include "conversion/qif_file.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace qifimport {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The address space the process has mapped now, in bytes.
-rlim_t MappedBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmSize:") {
-            rlim_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
-enum ChildResult { kFailedCleanly = 10, kSucceeded = 11, kLeftAFile = 12 };
+enum ChildResult { kFailedCleanly = 10, kSucceeded = 11, kLeftAFile = 12, kOtherOutcome = 13 };
 
 TEST(OutOfMemory, ConversionFailsCleanly) {
-    if (kSanitized) {
+    if (testing::kAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     }
     testing::TempDir dir;
@@ -72,22 +48,42 @@ TEST(OutOfMemory, ConversionFailsCleanly) {
         }
     }
     const auto tsw = dir / "big.tsw";
-    const rlim_t limit = MappedBytes() + 192U * 1024U * 1024U;
+    const auto errors = dir / "stderr.txt";
+    const rlim_t limit = testing::MappedBytes() + 192U * 1024U * 1024U;
 
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // Whatever libxml2 would print lands in the file, for the parent to see.
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+            _exit(kOtherOutcome);
+        }
         const rlimit rl{limit, limit};
         setrlimit(RLIMIT_AS, &rl);
         CQIFFile reader;
         const bool ok = reader.OpenFile(dir / "big.qif") && reader.ConvertQIFtoTSW(tsw, {});
-        _exit(ok ? kSucceeded : std::filesystem::exists(tsw) ? kLeftAFile : kFailedCleanly);
+        if (ok) {
+            _exit(kSucceeded);
+        }
+        if (std::filesystem::exists(tsw)) {
+            _exit(kLeftAFile);
+        }
+        _exit(reader.Report().status == ConversionStatus::OutOfMemory ? kFailedCleanly
+                                                                      : kOtherOutcome);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kFailedCleanly);
     EXPECT_FALSE(std::filesystem::exists(tsw));
+    // It stops at the first element that cannot be made, and libxml2's own
+    // "out of memory" lines go into the outcome, not to the terminal.
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_EQ(testing::ReadFile(errors), "");
 }
 
 }  // namespace

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_libxml_memory.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/system_reasons.h"
 #include "tests/support/temp_dir.h"
@@ -192,6 +201,37 @@ TEST(TswFile, NameAndCheckNumberLimitsCountCharacters) {
     }
 }
 
+#ifndef _WIN32
+// Cutting a field keeps nothing per character: a 50 MB check number is cut
+// to its last 12 characters within a few MB more than the text itself
+// (a table of where each character starts would take 400 MB).
+TEST(TswFile, LongCheckNumberIsCutWithinBoundedMemory) {
+    if (testing::kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    }
+    Statement s;
+    const std::vector<CQIFTx> txs = {
+        Tx("20080101", "1", "P", "", std::string(50U * 1000U * 1000U, '7') + "123456789012")};
+    const rlim_t limit = testing::MappedBytes() + 48U * 1024U * 1024U;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+        try {
+            const std::string file = s.Write(Account("CHECKING"), txs, "", "");
+            _exit(Element(file, "CHECKNUM") == "123456789012" ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
 TEST(TswFile, SequenceFitidsCountFromZeroInOrder) {
     Statement s;
     s.writer.SetFitidScheme(FitidScheme::Sequence);
@@ -260,20 +300,22 @@ TEST(TswFile, ContentFitidsFollowTheTransactionNotItsPlace) {
 
 TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
     Statement s;
-    const std::string file = s.Write(Account("CHECKING"),
-                                     {Tx("20080101", "1", "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81",
-                                         "\xC5\x81\xC3\xB3"
-                                         "d\xC5\xBA"),
-                                      Tx("20080101", "2", "\xE4\xB8\xAD \xF0\x9F\x92\xB0",
-                                         std::string("tab\there\x01nul\0!", 14)),
-                                      Tx("20080101", "3",
-                                         "No\xC2\xA0"
-                                         "break",
-                                         "Cafe\xCC\x81 \xC5\x91 \xEF\xAC\x81 \xE2\x80\x90")},
-                                     "", "");
+    const std::string file =
+        s.Write(Account("CHECKING"),
+                {Tx("20080101", "1", "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81 \xC2\x80",
+                    "\xC5\x81\xC3\xB3"
+                    "d\xC5\xBA"),
+                 Tx("20080101", "2", "\xE4\xB8\xAD \xF0\x9F\x92\xB0",
+                    std::string("tab\there\x01nul\0!", 14)),
+                 Tx("20080101", "3",
+                    "No\xC2\xA0"
+                    "break",
+                    "Cafe\xCC\x81 \xC5\x91 \xEF\xAC\x81 \xE2\x80\x90")},
+                "", "");
     // U+0081 is what an undefined Windows-1252 byte decodes to; OFX readers
-    // stop at that byte, so it goes out as "?".
-    EXPECT_EQ(Element(file, "NAME"), "Caf\xE9 \x80 ?");
+    // stop at that byte, so it goes out as "?", as does every C1 control
+    // (U+0080 would otherwise become "&#128;").
+    EXPECT_EQ(Element(file, "NAME"), "Caf\xE9 \x80 ? ?");
     EXPECT_EQ(Element(file, "MEMO"),
               "L\xF3"
               "dz");
@@ -410,6 +452,77 @@ TEST(TswFile, StatementMissingAnElementIsNotSaved) {
     EXPECT_FALSE(s.writer.WriteOFXTrans(Tx("20080101", "1"), Account("CREDIT")));
     s.writer.InsertLEDGERBAL(Account("CHECKING"), "");
     EXPECT_FALSE(s.writer.SaveFile());
+}
+
+// Memory that runs out while the statement is built ends it at the first
+// element that cannot be made: that step says false, the failure is a
+// shortage of memory, libxml2 prints nothing, and no file is written. A
+// failed allocation that libxml2 gets over must leave the statement exact.
+TEST(TswFile, ElementThatCannotBeMadeEndsTheStatement) {
+    enum class Step { None, StandardInfo, Transaction, LedgerBalance, Save };
+    const CAcctInfo account = Account("CHECKING");
+    // Writes the statement, with one of libxml2's allocations failing in
+    // `failing`; the bytes written, or nullopt.
+    const auto write = [&account](Step failing, int allocations, bool& stepResult,
+                                  WriteFailure& failure) -> std::optional<std::string> {
+        Statement s;
+        const auto step = [&](Step which, const auto& call) {
+            if (failing != which) {
+                return call();
+            }
+            testing::FailingLibxmlMemory fails(allocations);
+            stepResult = call();
+            return stepResult;
+        };
+        EXPECT_TRUE(s.writer.CreateFile(s.path));
+        step(Step::StandardInfo, [&] { return s.writer.WriteOFXStandardInfo(account); });
+        s.writer.WriteOFXTrans(Tx("20080101", "-1.00", "First"), account);
+        step(Step::Transaction, [&] {
+            return s.writer.WriteOFXTrans(Tx("20080102", "-2.00", "Second", "Memo", "7"), account);
+        });
+        step(Step::LedgerBalance, [&] {
+            s.writer.InsertLEDGERBAL(account, "20080102");
+            return true;
+        });
+        const bool saved = step(Step::Save, [&] { return s.writer.SaveFile(); });
+        failure = s.writer.Failure();
+        const auto names = Names(s.dir.path());
+        if (!saved) {
+            EXPECT_TRUE(names.empty());
+            return std::nullopt;
+        }
+        return ReadFile(s.path);
+    };
+    bool ignored = true;
+    WriteFailure none;
+    const auto expected = write(Step::None, 0, ignored, none);
+    ASSERT_TRUE(expected);
+    for (const Step failing :
+         {Step::StandardInfo, Step::Transaction, Step::LedgerBalance, Step::Save}) {
+        int failed = 0;
+        for (int allocations = 0; allocations < 100; ++allocations) {
+            SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(failing) << ", after "
+                                              << allocations << " allocations");
+            bool stepResult = true;
+            WriteFailure failure;
+            ::testing::internal::CaptureStderr();
+            const auto file = write(failing, allocations, stepResult, failure);
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+            if (file) {
+                EXPECT_EQ(*file, *expected);
+                EXPECT_TRUE(stepResult);
+                EXPECT_EQ(failure.kind, WriteFailure::Kind::None);
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(failure.kind, WriteFailure::Kind::OutOfMemory) << failure.reason;
+            if (failing == Step::StandardInfo || failing == Step::Transaction) {
+                EXPECT_FALSE(stepResult);
+            }
+        }
+        // The step makes that many of its own.
+        EXPECT_GE(failed, failing == Step::StandardInfo ? 40 : failing == Step::Save ? 4 : 5);
+    }
 }
 
 TEST(TswFile, WithoutParserTheErrorReachesTheCaller) {

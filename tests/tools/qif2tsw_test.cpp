@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "tests/support/memory_limit.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -237,6 +240,8 @@ TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
     EXPECT_NE(limited.err.find(std::make_error_code(std::errc::file_too_large).message()),
               std::string::npos)
         << limited.err;
+    // The one message: libxml2's own "I/O error : write error" stays out.
+    EXPECT_EQ(std::count(limited.err.begin(), limited.err.end(), '\n'), 1) << limited.err;
     EXPECT_EQ(ReadFile(cli.out), old);
 
     TempDir mount;
@@ -250,13 +255,48 @@ TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
     EXPECT_NE(full.err.find(std::make_error_code(std::errc::no_space_on_device).message()),
               std::string::npos)
         << full.err;
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
     EXPECT_EQ(ReadFile(out), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mount.path()),
                             std::filesystem::directory_iterator()),
               1);
     ::umount2(mount.path().c_str(), MNT_DETACH);
 }
+
+// Memory that runs out ends the conversion at the first element that cannot
+// be made: exit status 1 and the one message, at once; nothing of libxml2's
+// own reaches the terminal.
+TEST(Qif2tsw, OutOfMemoryGivesOneMessageAtOnce) {
+    if (testing::kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than ulimit -v allows";
+    }
+    Cli cli;
+    {
+        // About 40 MB of QIF, whose statement needs some 800 MB.
+        std::ofstream qif(cli.in, std::ios::binary);
+        for (int i = 0; i < 400000; ++i) {
+            qif << "D1/6/2024\r\nT-" << i << ".00\r\nPPayee number " << i
+                << " with a longer name\r\nMA memo for this transaction\r\n^\r\n";
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // sh counts ulimit -v in KiB.
+    const auto r = RunCommand("sh", {"-c", "ulimit -v 160000 && exec \"$0\" \"$@\"", QIF2TSW,
+                                     "--acct-num", "1", cli.in, cli.out});
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_FALSE(std::filesystem::exists(cli.out));
+}
 #else
+TEST(Qif2tsw, OutOfMemoryGivesOneMessageAtOnce) {
+    GTEST_SKIP() << "needs an address-space limit (ulimit -v)";
+}
+
 TEST(Qif2tsw, PathsThatCannotBeUsedGiveTheSystemsReason) {
     GTEST_SKIP() << "needs permission bits, a user without rights and symbolic links";
 }

@@ -1,9 +1,14 @@
 // Path-addressed reads and edits, with their failure results and the partial
 // effects they are allowed to leave.
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "tests/support/failing_libxml_memory.h"
+#include "tests/support/temp_dir.h"
 #include "xmldoc/cdoxml.h"
 
 namespace qifimport {
@@ -176,6 +181,182 @@ TEST_F(Edit, ReparseLeavesTheDocumentAsItWas) {
     const std::string before = doc.XML();
     EXPECT_TRUE(doc.Reparse());
     EXPECT_EQ(doc.XML(), before);
+}
+
+// The children of one transaction, as the statement writer appends them.
+const std::vector<CDoXML::ChildElement> kChildren = {
+    {"TRNTYPE", "DEBIT"}, {"NAME", "Shop & <Co>"}, {"MEMO", ""}, {"CTRL", "a\x01z"}};
+
+TEST_F(Edit, AppendElementBuildsWhatInsertNodeWould) {
+    Load("<OFX><L><DTSTART/></L></OFX>");
+    const auto list = doc.FindElement("/OFX/L");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(doc.AppendElement(*list, "T", kChildren));
+    ASSERT_TRUE(doc.InsertNode("/OFX/L", "T"));
+    for (const auto& child : kChildren) {
+        ASSERT_TRUE(doc.InsertNode("/OFX/L/T[1]", child.name, child.text));
+    }
+    EXPECT_EQ(doc.ReadNodeXML("/OFX/L/T[0]"), doc.ReadNodeXML("/OFX/L/T[1]"));
+    EXPECT_EQ(doc.ReadNodeXML("/OFX/L/T[0]"),
+              "<T><TRNTYPE>DEBIT</TRNTYPE><NAME>Shop &amp; &lt;Co&gt;</NAME><MEMO></MEMO>"
+              "<CTRL>a z</CTRL></T>");
+    // Appends keep an index of the parent's children up to date.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(doc.AppendElement(*list, "T", {}));
+    }
+    EXPECT_EQ(doc.NodeCount("/OFX/L/T"), 42);
+    ASSERT_TRUE(doc.AppendElement(*list, "T", kChildren));
+    EXPECT_EQ(doc.ReadNode("/OFX/L/T[42]/TRNTYPE"), "DEBIT");
+    EXPECT_TRUE(doc.Reparse());
+}
+
+// Nothing of an element that cannot be made whole is left in the document.
+TEST_F(Edit, AppendElementIsAllOrNothing) {
+    struct Case {
+        const char* what;
+        std::vector<CDoXML::ChildElement> children;
+        int allocations;  // libxml2's allocations before the one that fails; -1: none fails
+        XmlStatus status;
+    };
+    const Case cases[] = {
+        {"a child name that is no name", {{"NAME", "x"}, {"1X", "y"}}, -1, XmlStatus::Refused},
+        {"an empty child name", {{"", "y"}}, -1, XmlStatus::Refused},
+        {"no memory for the element", kChildren, 0, XmlStatus::OutOfMemory},
+        {"no memory for the first child", kChildren, 1, XmlStatus::OutOfMemory},
+        {"no memory for a text node", kChildren, 3, XmlStatus::OutOfMemory},
+        // libxml2 makes the text node all the same, without its text.
+        {"no memory for the characters of a text", kChildren, 4, XmlStatus::OutOfMemory},
+        {"no memory for the characters of a later text", kChildren, 7, XmlStatus::OutOfMemory},
+    };
+    for (const auto& c : cases) {
+        Load("<OFX><L/></OFX>");
+        const auto list = doc.FindElement("/OFX/L");
+        ASSERT_TRUE(list);
+        bool appended = false;
+        ::testing::internal::CaptureStderr();
+        if (c.allocations < 0) {
+            appended = doc.AppendElement(*list, "T", c.children);
+        } else {
+            testing::FailingLibxmlMemory failing(c.allocations);
+            appended = doc.AppendElement(*list, "T", c.children);
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_FALSE(appended) << c.what;
+        EXPECT_EQ(doc.LastError().status, c.status) << c.what;
+        EXPECT_EQ(Markup(), "<OFX><L></L></OFX>") << c.what;
+        EXPECT_TRUE(doc.AppendElement(*list, "T", kChildren)) << c.what;
+    }
+}
+
+// A remembered element is refused once it may be gone.
+TEST_F(Edit, RememberedElementGoesStaleWithTheNodes) {
+    const std::function<void(CDoXML&)> edits[] = {
+        [](CDoXML& d) { ASSERT_TRUE(d.DeleteNode("/OFX/A/L")); },
+        [](CDoXML& d) { ASSERT_TRUE(d.WriteNode("/OFX/A", "text")); },
+        [](CDoXML& d) { ASSERT_TRUE(d.WriteCDataSection("/OFX/A", "data")); },
+        [](CDoXML& d) { ASSERT_TRUE(d.OpenFromString("<OFX><A><L/></A></OFX>")); },
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        Load("<OFX><A><L/></A></OFX>");
+        const auto list = doc.FindElement("/OFX/A/L");
+        ASSERT_TRUE(list);
+        edits[i](doc);
+        EXPECT_FALSE(doc.AppendElement(*list, "T", kChildren)) << i;
+        EXPECT_EQ(doc.LastError().status, XmlStatus::Gone) << i;
+    }
+    // Edits that only add or change text leave it good.
+    Load("<OFX><A><L/></A></OFX>");
+    const auto list = doc.FindElement("/OFX/A/L");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(doc.InsertNode("/OFX/A", "B", "1"));
+    ASSERT_TRUE(doc.WriteNode("/OFX/A/B", "2"));
+    EXPECT_TRUE(doc.AppendElement(*list, "T", kChildren));
+    EXPECT_FALSE(doc.AppendElement(CDoXML::ElementRef(), "T", kChildren));
+    EXPECT_EQ(doc.LastError().status, XmlStatus::Gone);
+}
+
+// Every failure says why, the same way: a status, a message and, for a
+// load, the line.
+TEST_F(Edit, FailuresSayWhy) {
+    testing::TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<bool(CDoXML&)> fails;
+        XmlStatus status;
+    };
+    const Case cases[] = {
+        {"no document", [](CDoXML& d) { return d.InsertNode("/OFX", "A"); }, XmlStatus::NoDocument},
+        {"empty query", [](CDoXML& d) { return d.NodeCount("") >= 0; }, XmlStatus::BadQuery},
+        {"wildcard", [](CDoXML& d) { return d.ReadNode("/OFX/*").has_value(); },
+         XmlStatus::BadQuery},
+        {"no match", [](CDoXML& d) { return d.WriteNode("/OFX/Z", "1"); }, XmlStatus::NoMatch},
+        {"no attribute", [](CDoXML& d) { return d.ReadAttribute("/OFX/A", "k").has_value(); },
+         XmlStatus::NoMatch},
+        {"bad name", [](CDoXML& d) { return d.InsertNode("/OFX", "a b"); }, XmlStatus::Refused},
+        {"relationship", [](CDoXML& d) { return d.InsertNode("/OFX", "A", {}, {}, {}, 2); },
+         XmlStatus::Refused},
+        {"second root", [](CDoXML& d) { return d.InsertNode("/OFX", "A", {}, {}, {}, 0); },
+         XmlStatus::Refused},
+        {"root removed", [](CDoXML& d) { return d.DeleteNode("/OFX"); }, XmlStatus::Refused},
+        {"encoding",
+         [](CDoXML& d) {
+             d.SetSaveEncoding("no-such-encoding");
+             return d.SaveTo([](std::string_view) { return true; });
+         },
+         XmlStatus::UnknownEncoding},
+        {"sink refuses", [](CDoXML& d) { return d.SaveTo([](std::string_view) { return false; }); },
+         XmlStatus::WriteFailed},
+        {"no folder", [&dir](CDoXML& d) { return d.Save(dir / "missing" / "a.xml"); },
+         XmlStatus::WriteFailed},
+        {"not well-formed", [](CDoXML& d) { return d.OpenFromString("<a>\n<b></c>\n</a>"); },
+         XmlStatus::NotWellFormed},
+        {"no file", [&dir](CDoXML& d) { return d.OpenFromFile(dir / "none.xml"); },
+         XmlStatus::Unreadable},
+    };
+    for (const auto& c : cases) {
+        CDoXML d;
+        d.Initialize(CDoXML::pavBestAvailable);
+        if (c.status != XmlStatus::NoDocument) {
+            ASSERT_TRUE(d.OpenFromString("<OFX><A/></OFX>"));
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.fails(d)) << c.what;
+        // libxml2's own lines ("I/O error : write error") never reach the terminal.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(d.LastError().status, c.status) << c.what;
+        EXPECT_FALSE(d.LastError()) << c.what;
+        EXPECT_FALSE(d.LastError().message.empty()) << c.what;
+    }
+    CDoXML d;
+    d.Initialize(CDoXML::pavBestAvailable);
+    ASSERT_FALSE(d.OpenFromString("<a>\n<b></c>\n</a>"));
+    EXPECT_EQ(d.LastError().line, 2);
+    EXPECT_EQ(d.LastError().Description(), "line 2: " + d.LastError().message);
+    try {
+        (void)d.XML();
+        ADD_FAILURE() << "XML() without a document must raise";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(e.result().status, XmlStatus::NoDocument);
+        EXPECT_EQ(d.LastError().status, XmlStatus::NoDocument);
+    }
+    ASSERT_TRUE(d.OpenFromString("<OFX/>"));
+    EXPECT_EQ(d.NodeCount("/OFX"), 1);
+    EXPECT_TRUE(d.LastError());
+}
+
+// The wrapper's error handler is its own only while it runs: a handler that
+// was there before is there again afterwards.
+TEST_F(Edit, ErrorHandlerOfTheCallerComesBack) {
+    static int seen = 0;
+    seen = 0;
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) { ++seen; });
+    Load("<OFX/>");
+    EXPECT_FALSE(doc.SaveTo([](std::string_view) { return false; }));
+    EXPECT_EQ(seen, 0);
+    xmlDocPtr broken = xmlReadMemory("<a>", 3, nullptr, nullptr, 0);
+    EXPECT_EQ(broken, nullptr);
+    EXPECT_GT(seen, 0);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 }  // namespace

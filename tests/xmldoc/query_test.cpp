@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,11 +163,13 @@ TEST(QueryParse, StepsAndIndexes) {
 // however the children came to be there (loaded, or appended one by one).
 TEST(QueryIndex, AgreesWithAPlainWalk) {
     std::mt19937 random(7);
-    const char* names[] = {"A", "B", "C"};
-    std::string source = "<R>";
+    // "p:A" and "pA" must stay apart: a prefixed name is one name with its colon.
+    const char* names[] = {"A", "B", "C", "p:A", "pA"};
+    constexpr std::size_t kNames = std::size(names);
+    std::string source = "<R xmlns:p=\"urn:x\">";
     std::vector<std::string> order;
     for (int i = 0; i < 150; ++i) {
-        const std::string name = names[random() % 3];
+        const std::string name = names[random() % kNames];
         source += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
         order.push_back(name);
     }
@@ -175,7 +178,7 @@ TEST(QueryIndex, AgreesWithAPlainWalk) {
     doc.Initialize(CDoXML::pavBestAvailable);
     ASSERT_TRUE(doc.OpenFromString(source));
     for (int i = 150; i < 300; ++i) {
-        const std::string name = names[random() % 3];
+        const std::string name = names[random() % kNames];
         ASSERT_TRUE(doc.InsertNode("/R", name, std::to_string(i)));
         order.push_back(name);
         if (i % 25 == 0) {

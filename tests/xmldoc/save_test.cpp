@@ -43,12 +43,33 @@ TEST_F(Save, KeepsADeclarationTheSourceHad) {
 
 TEST_F(Save, WritesTheEncodingItsOwnerAskedFor) {
     Load("<OFX/>");
-    ASSERT_TRUE(doc.InsertNode("/OFX", "NAME", "Caf\xC3\xA9 \xE2\x82\xAC"));
+    ASSERT_TRUE(doc.InsertNode("/OFX", "NAME", "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x80"));
     doc.SetSaveEncoding("windows-1252");
     ASSERT_TRUE(doc.Save(dir / "out.tsw"));
-    EXPECT_EQ(ReadFile(dir / "out.tsw"), "<OFX><NAME>Caf\xE9 \x80</NAME></OFX>\n");
+    // U+0080, a control, is no Windows-1252 character (0x80 is the euro).
+    EXPECT_EQ(ReadFile(dir / "out.tsw"), "<OFX><NAME>Caf\xE9 \x80 &#128;</NAME></OFX>\n");
     // The document's text stays UTF-8 whatever Save writes.
-    EXPECT_EQ(doc.ReadNode("/OFX/NAME"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(doc.ReadNode("/OFX/NAME"), "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x80");
+}
+
+// Runs of ASCII are copied eight bytes at a time: a letter outside ASCII at
+// any place of a run comes out as its Windows-1252 byte all the same.
+TEST_F(Save, Windows1252AtEveryPlaceOfALongText) {
+    for (std::size_t before = 0; before < 18; ++before) {
+        Load("<OFX/>");
+        const std::string ascii(before, 'a');
+        ASSERT_TRUE(doc.InsertNode(
+            "/OFX", "N", ascii + "\xC3\xA9" + std::string(17, 'b') + "\xE2\x82\xAC" + ascii));
+        doc.SetSaveEncoding("windows-1252");
+        std::string saved;
+        ASSERT_TRUE(doc.SaveTo([&saved](std::string_view bytes) {
+            saved.append(bytes);
+            return true;
+        }));
+        EXPECT_EQ(saved, "<OFX><N>" + ascii + "\xE9" + std::string(17, 'b') + "\x80" + ascii +
+                             "</N></OFX>\n")
+            << before;
+    }
 }
 
 TEST_F(Save, FailsWhereNoFileCanBeWritten) {
