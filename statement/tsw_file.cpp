@@ -116,7 +116,8 @@ bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
     }
     loaded_ = loaded;
     RemoveInitialDocument();
-    const bool whole = AppendLayout(StandardInfoLayout(AcctData, today_()).elements, "/OFX");
+    serverDate_ = today_();
+    const bool whole = AppendLayout(StandardInfoLayout(AcctData, serverDate_).elements, "/OFX");
     list_ = loaded ? cXMLDoc.FindElement(PathsFor(AcctData).transactionList) : std::nullopt;
     listIsCreditCard_ = IsCreditCard(AcctData);
     return loaded && whole;
@@ -141,12 +142,18 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
 void CTSWFile::InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
                                       const std::string& sEndDate) {
     const StatementPaths& paths = PathsFor(AcctData);
-    Check(cXMLDoc.WriteNode(paths.startDate, StatementText(sStartDate)));
-    Check(cXMLDoc.WriteNode(paths.endDate, StatementText(sEndDate)));
+    Check(cXMLDoc.WriteNode(paths.startDate, StatementText(OrServerDate(sStartDate))));
+    Check(cXMLDoc.WriteNode(paths.endDate, StatementText(OrServerDate(sEndDate))));
 }
 
 void CTSWFile::InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) {
-    AppendLayout(LedgerBalanceLayout(sEndDate), PathsFor(AcctData).statement);
+    AppendLayout(LedgerBalanceLayout(OrServerDate(sEndDate)), PathsFor(AcctData).statement);
+}
+
+std::string CTSWFile::OrServerDate(const std::string& date) const {
+    // OFX readers refuse an empty date: a statement of no transactions
+    // covers the day it was made, as its DTSERVER says.
+    return date.empty() ? serverDate_ : date;
 }
 
 bool CTSWFile::SaveFile() {

@@ -103,7 +103,11 @@ class CTSWFile final : public StatementWriter {
     // The transaction list, found once for the kind of account it is for.
     std::optional<CDoXML::ElementRef> list_;
     bool listIsCreditCard_ = false;
+    // A date, or the statement's server date when there is none.
+    std::string OrServerDate(const std::string& date) const;
+
     std::function<std::string()> today_;
+    std::string serverDate_;
     FileOps& ops_;
     // The file CreateFile wrote the initial document into, until it is loaded.
     std::filesystem::path initialDocument_;

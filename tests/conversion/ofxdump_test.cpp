@@ -100,6 +100,9 @@ TEST(Ofxdump, ReadsTheStatementsOfTheSamples) {
          {"5.00"},
          {"CREDIT"},
          {"Mar  1"}},
+        // No transactions: the period is the day of the statement, never an
+        // empty date ("Unable to convert time").
+        {"categories-only.qif", "!Type:Cat\r\nNFood\r\n^\r\n", "CHECKING", {}, {}, {}},
     };
     for (const auto& c : cases) {
         testing::TempDir dir;
@@ -117,6 +120,7 @@ TEST(Ofxdump, ReadsTheStatementsOfTheSamples) {
         const std::string output = RunOfxdump(dir / "out.tsw");
         ASSERT_NE(output.find("ofx_proc_statement"), std::string::npos) << output;
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Unable to convert time"), std::string::npos) << output;
         std::vector<std::string> amounts;
         for (const auto& a : Values(output, "Total money amount: ")) {
             amounts.push_back(a);
@@ -133,8 +137,9 @@ TEST(Ofxdump, ReadsTheStatementsOfTheSamples) {
             EXPECT_NE(posted[i].find(c.days[i]), std::string::npos) << posted[i];
             EXPECT_NE(posted[i].find("2024"), std::string::npos) << posted[i];
         }
-        const auto accounts = Values(output, "Account ID : ");
-        ASSERT_FALSE(accounts.empty());
+        EXPECT_FALSE(Values(output, "Start date of this statement: ").empty()) << output;
+        const auto accounts = Values(output, "Account ID:");
+        ASSERT_FALSE(accounts.empty()) << c.sample;
         EXPECT_NE(accounts[0].find("12345678"), std::string::npos);
     }
 }

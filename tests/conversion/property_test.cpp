@@ -489,8 +489,11 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
                                  "/BANKTRANLIST";
         ASSERT_EQ(body.NodeCount(list + "/STMTTRN"), static_cast<std::int32_t>(dates.size()))
             << "seed " << seed;
-        EXPECT_EQ(body.ReadNode(list + "/DTSTART"), start) << "seed " << seed;
-        EXPECT_EQ(body.ReadNode(list + "/DTEND"), end) << "seed " << seed;
+        // Without a date the period is the day the statement was made.
+        const auto made = body.ReadNode("/OFX/SIGNONMSGSRSV1/SONRS/DTSERVER");
+        EXPECT_EQ(body.ReadNode(list + "/DTSTART"), start.empty() ? made : start)
+            << "seed " << seed;
+        EXPECT_EQ(body.ReadNode(list + "/DTEND"), end.empty() ? made : end) << "seed " << seed;
         std::set<std::string> fitids;
         for (std::size_t i = 0; i < dates.size(); ++i) {
             const std::string item = list + "/STMTTRN[" + std::to_string(i) + "]";

@@ -94,8 +94,9 @@ TEST(TswFile, BankStatementWithoutTransactions) {
               kHeader + "<OFX>" + kSignOn + "<BANKMSGSRSV1><STMTTRNRS>" + kStatus +
                   "<STMTRS><CURDEF>AUD</CURDEF><BANKACCTFROM><BANKID>062-000</BANKID>"
                   "<ACCTID>12345678</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>"
-                  "<BANKTRANLIST><DTSTART></DTSTART><DTEND></DTEND></BANKTRANLIST>"
-                  "<LEDGERBAL><BALAMT>0.00</BALAMT><DTASOF></DTASOF></LEDGERBAL>"
+                  "<BANKTRANLIST><DTSTART>20261208</DTSTART><DTEND>20261208</DTEND>"
+                  "</BANKTRANLIST><LEDGERBAL><BALAMT>0.00</BALAMT><DTASOF>20261208</DTASOF>"
+                  "</LEDGERBAL>"
                   "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
 }
 
