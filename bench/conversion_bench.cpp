@@ -155,7 +155,8 @@ bool RunBaseline(const fs::path& tsw, long count) {
     xmlDocPtr doc = xmlNewDoc(X("1.0"));
     xmlNodePtr ofx = xmlNewDocNode(doc, nullptr, X("OFX"), nullptr);
     xmlDocSetRootElement(doc, ofx);
-    const StatementLayout layout = StandardInfoLayout(account, CTSWFile::LocalDate());
+    const std::string today = CTSWFile::LocalDate();
+    const StatementLayout layout = StandardInfoLayout(account, today);
     const std::vector<xmlNodePtr> nodes = Build(layout.elements, ofx);
     xmlNodePtr list = nodes[static_cast<std::size_t>(layout.transactionList)];
     FitidMaker fitids;
@@ -170,6 +171,9 @@ bool RunBaseline(const fs::path& tsw, long count) {
         for (const auto& child : elements.children()) {
             Add(item, child.name, child.text);
         }
+    }
+    if (first.empty()) {
+        first = last = today;  // a statement of no transactions covers its day
     }
     xmlNodeSetContent(nodes[static_cast<std::size_t>(layout.startDate)], X(first));
     xmlNodeSetContent(nodes[static_cast<std::size_t>(layout.endDate)], X(last));
@@ -313,8 +317,12 @@ int main(int argc, char** argv) {
             qif2tsw = argv[++i];
         } else if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
-        } else {
-            counts.push_back(std::strtol(argv[i], nullptr, 10));
+        } else if (char* end = nullptr;
+                   (counts.push_back(std::strtol(argv[i], &end, 10)), *end != '\0') ||
+                   counts.back() < 0) {
+            std::fprintf(stderr,
+                         "usage: conversion_bench [--rounds N] [--qif2tsw PATH] [COUNT ...]\n");
+            return 2;
         }
     }
     if (counts.empty()) {
