@@ -17,6 +17,25 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run.sh)
 endif()
 
+# The Qt plugins the programs load, as folder:target: the platform plugin and
+# the style that gives the system's look. The stage takes every DLL of these
+# folders.
+set(QIFIMPORT_WINDOWS_PLUGINS platforms:QWindowsIntegrationPlugin styles:QWindowsVistaStylePlugin)
+
+# What a Windows user gets, laid out by qifimport_windows_stage(); the stamp
+# changes whenever a file there does.
+set(QIFIMPORT_WINDOWS_STAGE ${PROJECT_BINARY_DIR}/stage/qifimport)
+set(QIFIMPORT_WINDOWS_STAGE_STAMP ${PROJECT_BINARY_DIR}/stage/qifimport.stamp)
+
+# The installer is made with wixl (Debian's wixl package), which runs on the
+# build machine; scripts/windows.sh installs it.
+find_program(WIXL_PROGRAM wixl)
+if(CMAKE_CROSSCOMPILING AND NOT WIXL_PROGRAM)
+  message(FATAL_ERROR "wixl, which makes the Windows installer, is not found (apt-get install wixl)")
+endif()
+set(QIFIMPORT_PUBLISHER "The qifimport developers" CACHE STRING
+  "The publisher the Windows installer names (a placeholder until there is one)")
+
 # qifimport_windows_runtime(): copies the DLLs the programs load into the
 # executables' folder: the MinGW runtime and, with the GUI, Qt's libraries
 # and plugins.
@@ -37,8 +56,7 @@ function(qifimport_windows_runtime)
       list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different
         $<TARGET_FILE:Qt6::${module}> ${PROJECT_BINARY_DIR}/bin)
     endforeach()
-    # The platform plugin and the style that gives the system's look.
-    foreach(plugin platforms:QWindowsIntegrationPlugin styles:QWindowsVistaStylePlugin)
+    foreach(plugin IN LISTS QIFIMPORT_WINDOWS_PLUGINS)
       string(REPLACE ":" ";" plugin ${plugin})
       list(GET plugin 0 folder)
       list(GET plugin 1 target)
@@ -51,28 +69,88 @@ function(qifimport_windows_runtime)
   add_custom_target(windows_runtime ALL ${commands} VERBATIM)
 endfunction()
 
-# qifimport_windows_zip(): the target windows_zip packs what a Windows user
-# needs into ${PROJECT_BINARY_DIR}/qifimport-windows.zip: both programs, the
-# DLLs and plugins they load, the help file and a short README, stripped.
-function(qifimport_windows_zip)
-  set(stage ${PROJECT_BINARY_DIR}/zip/qifimport)
+# qifimport_windows_stage(): the target windows_stage lays out what a Windows
+# user gets in ${PROJECT_BINARY_DIR}/stage/qifimport (windows-stage.cmake):
+# both programs, the DLLs they load, the plugins, the help file and the
+# README, stripped. The zip and the installer are made from it.
+function(qifimport_windows_stage)
   set(bin ${PROJECT_BINARY_DIR}/bin)
-  set(zip ${PROJECT_BINARY_DIR}/qifimport-windows.zip)
-  set(binaries qifimport.exe qif2tsw.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
-    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
-    platforms/qwindows.dll styles/qwindowsvistastyle.dll)
-  set(commands
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip ${zip}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/platforms ${stage}/styles)
-  foreach(file IN LISTS binaries)
-    list(APPEND commands COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${stage}/${file} ${bin}/${file})
+  set(stage ${QIFIMPORT_WINDOWS_STAGE})
+  set(stamp ${QIFIMPORT_WINDOWS_STAGE_STAMP})
+  set(config ${PROJECT_BINARY_DIR}/CMakeFiles/windows-stage-config.cmake)
+  set(folders)
+  foreach(plugin IN LISTS QIFIMPORT_WINDOWS_PLUGINS)
+    string(REGEX REPLACE ":.*" "" folder ${plugin})
+    list(APPEND folders ${folder})
   endforeach()
-  list(APPEND commands
-    COMMAND ${CMAKE_COMMAND} -E copy ${bin}/olb.chm ${stage}/olb.chm
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/README-windows.txt
-            ${stage}/README.txt
-    COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
-            ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip qifimport)
-  add_custom_target(windows_zip ${commands} BYPRODUCTS ${zip} COMMENT "Packing ${zip}" VERBATIM)
-  add_dependencies(windows_zip qifimport qif2tsw windows_runtime help_file)
+  file(CONFIGURE OUTPUT ${config} CONTENT [=[
+set(BIN [[@bin@]])
+set(STAGE [[@stage@]])
+set(STAMP [[@stamp@]])
+set(PROGRAMS qifimport.exe qif2tsw.exe)
+set(PLUGIN_FOLDERS @folders@)
+set(FILES [[@bin@/olb.chm]] olb.chm [[@CMAKE_CURRENT_FUNCTION_LIST_DIR@/README-windows.txt]] README.txt)
+set(STRIP [[@CMAKE_STRIP@]])
+set(OBJDUMP [[@CMAKE_OBJDUMP@]])
+]=] @ONLY)
+  add_custom_target(windows_stage ALL
+    COMMAND ${CMAKE_COMMAND} -DCONFIG=${config}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-stage.cmake
+    BYPRODUCTS ${stamp} COMMENT "Staging ${stage}" VERBATIM)
+  add_dependencies(windows_stage qifimport qif2tsw windows_runtime help_file)
+endfunction()
+
+# qifimport_windows_zip(): the target windows_zip packs the stage into
+# ${PROJECT_BINARY_DIR}/qifimport-windows.zip, as a folder qifimport.
+function(qifimport_windows_zip)
+  set(stage ${QIFIMPORT_WINDOWS_STAGE})
+  set(stamp ${QIFIMPORT_WINDOWS_STAGE_STAMP})
+  set(zip ${PROJECT_BINARY_DIR}/qifimport-windows.zip)
+  get_filename_component(parent ${stage} DIRECTORY)
+  get_filename_component(name ${stage} NAME)
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${parent} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${name}
+    DEPENDS ${stamp} COMMENT "Packing ${zip}" VERBATIM)
+  add_custom_target(windows_zip DEPENDS ${zip})
+  add_dependencies(windows_zip windows_stage)
+endfunction()
+
+# qifimport_windows_msi(TARGET OUTPUT FILE VERSION X.Y.Z STAGE FOLDER STAMP FILE):
+# the target TARGET makes the installer FILE for version X.Y.Z with wixl from
+# packaging/windows/qifimport.wxs and the files of the stage FOLDER (listed
+# by windows-msi-files.cmake), again whenever STAMP changes.
+function(qifimport_windows_msi target)
+  cmake_parse_arguments(ARG "" "OUTPUT;VERSION;STAGE;STAMP" "" ${ARGN})
+  set(wxs ${PROJECT_SOURCE_DIR}/packaging/windows/qifimport.wxs)
+  # The ProductCode follows from the UpgradeCode and the version: the same
+  # version always has the same one.
+  file(STRINGS ${wxs} upgrade_code REGEX "UpgradeCode=\"[0-9A-Fa-f-]+\"")
+  string(REGEX REPLACE ".*UpgradeCode=\"([0-9A-Fa-f-]+)\".*" "\\1" upgrade_code "${upgrade_code}")
+  string(UUID product_code NAMESPACE ${upgrade_code} NAME "qifimport ${ARG_VERSION}" TYPE SHA1 UPPER)
+  set(files ${ARG_OUTPUT}.files.wxs)
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DSTAGE=${ARG_STAGE} -DOUTPUT=${files} -DEXCLUDE=qifimport.exe
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-msi-files.cmake
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${ARG_STAGE}
+            ${WIXL_PROGRAM} -a x64 -D Version=${ARG_VERSION} -D ProductCode=${product_code}
+            -D "Publisher=${QIFIMPORT_PUBLISHER}" -o ${ARG_OUTPUT} ${wxs} ${files}
+    DEPENDS ${ARG_STAMP} ${wxs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-msi-files.cmake
+    COMMENT "Making the installer ${ARG_OUTPUT}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()
+
+# qifimport_windows_packages(): the stage, the zip and, with wixl, the
+# installer ${PROJECT_BINARY_DIR}/qifimport.msi.
+function(qifimport_windows_packages)
+  qifimport_windows_stage()
+  qifimport_windows_zip()
+  if(NOT WIXL_PROGRAM)
+    return()
+  endif()
+  qifimport_windows_msi(windows_msi OUTPUT ${PROJECT_BINARY_DIR}/qifimport.msi
+    VERSION ${PROJECT_VERSION} STAGE ${QIFIMPORT_WINDOWS_STAGE}
+    STAMP ${QIFIMPORT_WINDOWS_STAGE_STAMP})
+  add_dependencies(windows_msi windows_stage)
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole program for Windows with MinGW-w64, runs every test under
-# Wine (Xvfb for the windows) and packs build/windows/qifimport-windows.zip.
+# Wine (Xvfb for the windows) and packs build/windows/qifimport-windows.zip
+# and the installer build/windows/qifimport.msi.
 #
 # The libraries the Windows build needs (libxml2, utf8proc, googletest, Qt)
 # come from Debian's source packages and are built once into a cache folder
@@ -34,7 +35,7 @@ log() { echo "== $*"; }
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
   xvfb xauth xdotool xclip dpkg-dev autoconf automake libtool cmake ninja-build pkg-config perl
-  qt6-base-dev qt6-base-dev-tools googletest fp-utils fonts-wine
+  qt6-base-dev qt6-base-dev-tools googletest fp-utils fonts-wine wixl msitools osslsigncode
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -260,7 +261,30 @@ log "building for Windows"
 cmake --preset windows "${fresh[@]}" -DCMAKE_PREFIX_PATH="$prefixes" >/dev/null
 cmake --build --preset windows -j "$jobs"
 cmake --build --preset windows --target windows_zip >/dev/null
+msi="$build/qifimport.msi"
+
+# The installer is signed only when a certificate is given: a PKCS#12 file in
+# QIFIMPORT_SIGN_PKCS12, its password (if any) in the file named by
+# QIFIMPORT_SIGN_PASSWORD_FILE, and a time-stamping server in
+# QIFIMPORT_SIGN_TIMESTAMP_URL if the signature is to outlive the
+# certificate. Otherwise it stays unsigned, as the README says.
+if [ -n "${QIFIMPORT_SIGN_PKCS12:-}" ]; then
+  log "signing $msi"
+  sign=(osslsigncode sign -pkcs12 "$QIFIMPORT_SIGN_PKCS12" -h sha256 -n qifimport)
+  if [ -n "${QIFIMPORT_SIGN_PASSWORD_FILE:-}" ]; then
+    sign+=(-readpass "$QIFIMPORT_SIGN_PASSWORD_FILE")
+  fi
+  if [ -n "${QIFIMPORT_SIGN_TIMESTAMP_URL:-}" ]; then
+    sign+=(-ts "$QIFIMPORT_SIGN_TIMESTAMP_URL")
+  fi
+  # From an unsigned installer, made again: the one there may be signed already.
+  rm -f "$msi" "$msi.signed"
+  cmake --build --preset windows --target windows_msi >/dev/null
+  "${sign[@]}" -in "$msi" -out "$msi.signed" >/dev/null
+  mv "$msi.signed" "$msi"
+fi
 echo "$build/qifimport-windows.zip: $(du -k "$build/qifimport-windows.zip" | cut -f1) KiB"
+echo "$msi: $(du -k "$msi" | cut -f1) KiB"
 if [ "$stage" = build ]; then
   exit 0
 fi
