@@ -248,14 +248,23 @@ ConversionReport Convert(const Options& options, const CAcctInfo& account, const
     return reader.Report();
 }
 
-// Turns a message for a window into lines for a terminal.
-std::string ForTerminal(std::string text) {
-    for (auto pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos)) {
-        const bool paragraph = text.compare(pos + 2, 2, "\r\n") == 0;
-        text.replace(pos, paragraph ? 4 : 2, "\n");
-        ++pos;
+// Turns a message for a window into lines for a terminal: a paragraph
+// break (CR LF CR LF) and a line break (CR LF) each become one LF.
+std::string ForTerminal(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.substr(i, 4) == "\r\n\r\n") {
+            lines += '\n';
+            i += 4;
+        } else if (text.substr(i, 2) == "\r\n") {
+            lines += '\n';
+            i += 2;
+        } else {
+            lines += text[i++];
+        }
     }
-    return text;
+    return lines;
 }
 
 int ReportFailure(const Options& options, const ConversionReport& report) {
