@@ -21,6 +21,7 @@
 #include "app/layout.h"
 #include "app/main_module.h"
 #include "app/messages.h"
+#include "app/paths.h"
 #include "common/file_exists.h"
 #include "common/file_io.h"
 #include "common/utf8.h"
@@ -319,9 +320,9 @@ QString frmConvertImport::ShowTSWSaveDialog() {
 
 QString frmConvertImport::ShowFileDialog(const QString& setting, const QString& compareWith,
                                          const QString& title, const QString& filter, bool save) {
-    const QString folder = layout::TrimPath(services_.settings.Read(kSection, setting));
+    const QString folder = TrimPath(services_.settings.Read(kSection, setting));
     // The dialog opens on the file its box names, as picked or derived.
-    dlgCommonDialog.fileName = layout::TrimPath(compareWith);
+    dlgCommonDialog.fileName = TrimPath(compareWith);
     dlgCommonDialog.title = title;
     dlgCommonDialog.filter = filter;
     if (dlgCommonDialog.fileName.isEmpty()) {
@@ -385,9 +386,9 @@ bool frmConvertImport::AccountIsListed(const QString& name) {
 }
 
 bool frmConvertImport::ValidateInput() {
-    const QString qif = layout::TrimPath(Text1->text());
-    const QString tsw = layout::TrimPath(Text2->text());
-    if (!FileExists(layout::ToPath(qif))) {
+    const QString qif = TrimPath(Text1->text());
+    const QString tsw = TrimPath(Text2->text());
+    if (!FileExists(ToPath(qif))) {
         Notice(QString::fromStdString(text::NoQifFile()));
         return false;
     }
@@ -396,10 +397,10 @@ bool frmConvertImport::ValidateInput() {
         return false;
     }
     overwrite_ = Overwrite::None();
-    if (FileExists(layout::ToPath(tsw))) {
+    if (FileExists(ToPath(tsw))) {
         // Only this file may be replaced: one that another conversion puts
         // there meanwhile is kept.
-        const FileIdentity agreed = IdentityAt(layout::ToPath(tsw));
+        const FileIdentity agreed = IdentityAt(ToPath(tsw));
         if (services_.messages.Show(text::OverwriteQuestion(), style::kQuestion, kMessageTitle) ==
             answer::kNo) {
             return false;
@@ -407,7 +408,7 @@ bool frmConvertImport::ValidateInput() {
         overwrite_ = Overwrite::Only(agreed);
     }
     const QString account = Combo1->currentText();
-    if (account.trimmed().isEmpty()) {
+    if (TrimPath(account).isEmpty()) {
         Notice(QString::fromStdString(text::NoAccount()));
         return false;
     }
@@ -492,7 +493,7 @@ bool frmConvertImport::HandOff(const QString& tsw, const ConversionReport& outco
     }
     // The file handed over must be the one this run wrote: another
     // conversion to the same path may have replaced it since.
-    if (outcome.statementFile.known() && IdentityAt(layout::ToPath(tsw)) != outcome.statementFile) {
+    if (outcome.statementFile.known() && IdentityAt(ToPath(tsw)) != outcome.statementFile) {
         Notice(QString::fromStdString(text::ReplacedMeanwhile(shown)));
         return false;  // this run's statement is gone: the user may convert again
     }
@@ -508,8 +509,8 @@ void frmConvertImport::ConvertAndImport() {
         return;
     }
     running_ = true;
-    const QString qif = layout::TrimPath(Text1->text());
-    const QString tsw = layout::TrimPath(Text2->text());
+    const QString qif = TrimPath(Text1->text());
+    const QString tsw = TrimPath(Text2->text());
     const ConversionReport outcome = Convert(qif);
     running_ = false;
 

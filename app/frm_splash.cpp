@@ -10,6 +10,7 @@
 #include "app/layout.h"
 #include "app/main_module.h"
 #include "app/messages.h"
+#include "app/paths.h"
 #include "app/services.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
@@ -37,8 +38,8 @@ frmSplash::frmSplash(Services& services, frmConvertImport& dialog, RunOptions op
 
     // Form_Load: copy the request. The paths are trimmed the way the dialog
     // trimmed them for its checks.
-    sQIFPath = layout::TrimPath(dialog.Text1->text());
-    sTSWPath = layout::TrimPath(dialog.Text2->text());
+    sQIFPath = TrimPath(dialog.Text1->text());
+    sTSWPath = TrimPath(dialog.Text2->text());
     sAcctName = dialog.Combo1->currentText();
     sAcctListPath = dialog.sOLAccntListFile;
     MainModule::MakeWindowTopmost(services_.platform, *this);
@@ -89,8 +90,7 @@ void frmSplash::Form_Activate() {
 
 bool frmSplash::ReadAcctInfo() {
     const std::string name = sAcctName.toStdString();
-    if (!sAcctListPath.isEmpty() &&
-        qifimport::ReadAcctInfo(layout::ToPath(sAcctListPath), name, *cAcct)) {
+    if (!sAcctListPath.isEmpty() && qifimport::ReadAcctInfo(ToPath(sAcctListPath), name, *cAcct)) {
         return true;
     }
     // The dialog checked the list before the run; it changed since.
@@ -115,8 +115,8 @@ void frmSplash::ConvertQIFFile() {
     // A statement of nothing would replace the one before and be imported
     // for nothing.
     reader.SetRequireTransactions(true);
-    if (reader.OpenFile(layout::ToPath(sQIFPath))) {
-        reader.ConvertQIFtoTSW(layout::ToPath(sTSWPath), *cAcct);
+    if (reader.OpenFile(ToPath(sQIFPath))) {
+        reader.ConvertQIFtoTSW(ToPath(sTSWPath), *cAcct);
     }
     outcome_ = reader.Report();
     const bool question = outcome_.status == ConversionStatus::SeveralAccounts ||

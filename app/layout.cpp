@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/text.h"
-#include "common/utf8.h"
-
 namespace qifimport::layout {
 
 namespace {
@@ -52,14 +49,6 @@ void MakeRoom(QWidget& window, int top, int pixels) {
         }
     }
     window.setFixedSize(window.width(), window.height() + pixels);
-}
-
-std::filesystem::path ToPath(const QString& text) {
-    return utf8::ToPath(text.toStdString());
-}
-
-QString TrimPath(const QString& text) {
-    return QString::fromStdString(TrimPathText(text.toStdString()));
 }
 
 QFont DialogFont(double pointSize, bool underline) {

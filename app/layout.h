@@ -4,8 +4,6 @@
 #include <QRect>
 #include <QString>
 
-#include <filesystem>
-
 class QWidget;
 
 namespace qifimport::layout {
@@ -27,12 +25,6 @@ void FitLabel(QWidget& label, int maxRight, int maxBottom);
 /// `pixels` and makes the fixed-size window that much taller: the room a
 /// wrapping label needs when the system's font runs to another line.
 void MakeRoom(QWidget& window, int top, int pixels);
-
-/// A path typed or picked in a window, as a native path.
-std::filesystem::path ToPath(const QString& text);
-/// A path typed into a window without the white space around it; the one
-/// rule every window trims paths by.
-QString TrimPath(const QString& text);
 
 /// "MS Sans Serif" where the system has it, the platform's dialog font
 /// otherwise, at the given point size.

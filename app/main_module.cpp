@@ -5,6 +5,7 @@
 
 #include "app/frm_convert_import.h"
 #include "app/layout.h"
+#include "app/paths.h"
 #include "app/services.h"
 #include "common/file_exists.h"
 
@@ -37,13 +38,13 @@ QString GetAppFolder(Platform& platform) {
 QString GetHelpFile(Platform& platform) {
     const QString folder = platform.ApplicationFolder();
     const QString beside = folder + QStringLiteral("/olb.chm");
-    if (FileExists(layout::ToPath(beside))) {
+    if (FileExists(ToPath(beside))) {
         return beside;
     }
     // The data folder as seen from the folder of executables, set by the build.
     const QString installed =
         QDir::cleanPath(folder + QStringLiteral("/" QIFIMPORT_HELP_FROM_BIN "/olb.chm"));
-    return FileExists(layout::ToPath(installed)) ? installed : beside;
+    return FileExists(ToPath(installed)) ? installed : beside;
 }
 
 }  // namespace qifimport::MainModule

@@ -6,10 +6,15 @@
 
 namespace qifimport {
 
-/// A path as typed into a window, without the white space (blanks, tabs,
-/// line breaks) around it that nobody can see. Every place that takes a
-/// path from the user trims it this one way.
-std::string TrimPathText(std::string_view text);
+/// The text without the blanks around it: spaces, tabs, line breaks, and
+/// the no-break, thin and narrow no-break spaces (U+00A0, U+2009, U+202F)
+/// that exporters write. The one rule by which every field of a file and
+/// every path or name typed into a window is trimmed: nobody can see them.
+std::string_view TrimBlanks(std::string_view text);
+
+/// The length of the blank that starts at `pos` (see TrimBlanks), 0 when
+/// none does.
+std::size_t BlankAt(std::string_view text, std::size_t pos);
 
 /// Text from a file made fit to show to the user: at most `limit`
 /// characters, control characters and bytes that are not UTF-8 written as

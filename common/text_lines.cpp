@@ -86,42 +86,4 @@ bool TextLines::Next(std::string_view& line) {
     return true;
 }
 
-std::size_t BlankAt(std::string_view text, std::size_t pos) {
-    if (pos >= text.size()) {
-        return 0;
-    }
-    if (text[pos] == ' ' || text[pos] == '\t') {
-        return 1;
-    }
-    // The other blanks start with one of these two bytes.
-    if (text[pos] != '\xC2' && text[pos] != '\xE2') {
-        return 0;
-    }
-    for (const std::string_view blank : {"\xC2\xA0", "\xE2\x80\x89", "\xE2\x80\xAF"}) {
-        if (text.substr(pos, blank.size()) == blank) {
-            return blank.size();
-        }
-    }
-    return 0;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (const std::size_t n = BlankAt(text, 0)) {
-        text.remove_prefix(n);
-    }
-    for (;;) {
-        std::size_t n = 0;
-        for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
-            if (size <= text.size() && BlankAt(text, text.size() - size) == size) {
-                n = size;
-                break;
-            }
-        }
-        if (n == 0) {
-            return text;
-        }
-        text.remove_suffix(n);
-    }
-}
-
 }  // namespace qifimport

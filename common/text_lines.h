@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace qifimport {
 
 /// The lines of a text file as UTF-8, the way files from banks and other
@@ -31,14 +33,5 @@ class TextLines {
     std::size_t number_ = 0;
     std::string decoded_;  // the last line, when it was Windows-1252
 };
-
-/// The text without the blanks around it: spaces, tabs, and the no-break,
-/// thin and narrow no-break spaces (U+00A0, U+2009, U+202F) that exporters
-/// write.
-std::string_view TrimBlanks(std::string_view text);
-
-/// The length of the blank that starts at `pos` (see TrimBlanks), 0 when
-/// none does.
-std::size_t BlankAt(std::string_view text, std::size_t pos);
 
 }  // namespace qifimport

@@ -4,6 +4,7 @@
 
 #include "common/app_folder.h"
 #include "common/own_file.h"
+#include "common/text.h"
 #include "common/text_lines.h"
 
 namespace qifimport {
@@ -30,14 +31,6 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     }
 }
 
-std::string_view TrimSpaces(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::filesystem::path DefaultAccountListPath() {
@@ -54,7 +47,7 @@ std::vector<std::string> AccountList::Names() const {
 }
 
 const CAcctInfo* AccountList::Find(const std::string& name) const {
-    for (const std::string_view wanted : {std::string_view(name), TrimSpaces(name)}) {
+    for (const std::string_view wanted : {std::string_view(name), TrimBlanks(name)}) {
         const CAcctInfo* found = nullptr;
         for (const auto& e : entries) {
             if (e.account.AcctName == wanted) {

@@ -173,7 +173,8 @@ TEST(ReadAcctInfo, FillsTheRecordFromTheMatchingLine) {
         {"Twice", true, {"Twice", "SAVINGS", "AUD", "2", "2", "second"}},
         {"Short", true, {"Short", "SAVINGS", "AUD", "7", "8", "after a short line"}},
         {"Nobody", false, {"", "", "", "", "", ""}},
-        {"\tCheque", false, {"", "", "", "", "", ""}},
+        // A tab is a blank as a space is: one rule trims every name.
+        {"\tCheque", true, {"Cheque", " CHECKING ", "AUD", "111", "062000", "B1"}},
     };
     TempDir dir;
     WriteFile(dir / "olacclst.dat", list);

@@ -18,6 +18,7 @@
 
 #include "common/file_io.h"
 #include "conversion/account_list.h"
+#include "statement/tsw_file.h"
 
 namespace standin {
 
@@ -25,9 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kHeader =
-    "OFXHEADER: 100\r\nDATA: OFXSGML\r\nVERSION: 102\r\nSECURITY: NONE\r\nENCODING: USASCII\r\n"
-    "CHARSET: 1252\r\nCOMPRESSION: NONE\r\nOLDFILEUID: NONE\r\nNEWFILEUID: NONE\r\n";
+// The header every statement begins with, as the converter writes it.
+constexpr std::string_view kHeader = qifimport::CTSWFile::kHeader;
 
 const xmlChar* X(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
