@@ -147,12 +147,15 @@ std::optional<std::string> ParseQifDate(std::string_view text, DateOrder order) 
     return Format(year, month, day);
 }
 
-std::optional<std::string> CleanQifAmount(std::string_view text) {
-    // Currency signs, and apostrophes, which group thousands wherever they
-    // stand (1'234.56).
+namespace {
+
+// The amount without its blanks, currency signs and apostrophes, which
+// group thousands wherever they stand (1'234.56).
+std::string WithoutSignsAndBlanks(std::string_view text) {
     static constexpr std::array<std::string_view, 6> kDropped = {
         "$", "\xC2\xA3", "\xE2\x82\xAC", "\xC2\xA5", "'", "\xE2\x80\x99"};
     std::string kept;
+    kept.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         std::size_t skip = BlankAt(text, i);
         for (const auto dropped : kDropped) {
@@ -166,35 +169,43 @@ std::optional<std::string> CleanQifAmount(std::string_view text) {
             kept.push_back(text[i++]);
         }
     }
+    return kept;
+}
 
-    // The separator that comes last is the decimal one, when it comes once;
-    // one that comes more than once groups thousands. Either way every
-    // grouping separator stands before the decimal one: 1,2.3,4 is no amount.
+// The amount without its grouping separators. The separator that comes
+// last is the decimal one, when it comes once; one that comes more than
+// once groups thousands. Either way every grouping separator stands before
+// the decimal one: 1,2.3,4 is no amount.
+std::optional<std::string> WithoutGrouping(const std::string& kept) {
     const auto lastComma = kept.rfind(',');
     const auto lastDot = kept.rfind('.');
-    const auto count = [&](char c) { return std::count(kept.begin(), kept.end(), c); };
+    const auto commas = std::count(kept.begin(), kept.end(), ',');
+    const auto dots = std::count(kept.begin(), kept.end(), '.');
     const bool both = lastComma != std::string::npos && lastDot != std::string::npos;
     const char decimal = both && lastComma > lastDot ? ',' : '.';
     const char grouping = decimal == ',' ? '.' : ',';
-    if (both && (count(decimal) > 1 || kept.rfind(grouping) > kept.find(decimal))) {
+    if (both &&
+        ((decimal == ',' ? commas : dots) > 1 || kept.rfind(grouping) > kept.find(decimal))) {
         return std::nullopt;
     }
     std::string out;
     out.reserve(kept.size());
     for (const char c : kept) {
         // Without both kinds, one that comes more than once groups.
-        const bool groups = both ? c == grouping : (c == ',' || c == '.') && count(c) > 1;
+        const bool groups =
+            both ? c == grouping : (c == ',' && commas > 1) || (c == '.' && dots > 1);
         if (!groups) {
             out.push_back(c);
         }
     }
-    if (out.empty()) {
-        return out;
-    }
-    std::size_t i = 0;
-    if (out[0] == '-' || out[0] == '+') {
-        i = 1;
-    }
+    return out;
+}
+
+// An optional sign, digits (no more significant ones than a double keeps,
+// or readers of the statement would round them) and at most one decimal
+// separator.
+bool IsPlainNumber(const std::string& out) {
+    std::size_t i = out[0] == '-' || out[0] == '+' ? 1 : 0;
     bool digits = false;
     bool seenDecimal = false;
     std::size_t significant = 0;
@@ -207,15 +218,20 @@ std::optional<std::string> CleanQifAmount(std::string_view text) {
         } else if ((out[i] == '.' || out[i] == ',') && !seenDecimal) {
             seenDecimal = true;
         } else {
-            return std::nullopt;
+            return false;
         }
     }
-    // More digits than a double keeps are no bank's amount (and readers
-    // of the statement would round them).
-    if (significant > kAmountDigits) {
-        return std::nullopt;
+    return digits && significant <= kAmountDigits;
+}
+
+}  // namespace
+
+std::optional<std::string> CleanQifAmount(std::string_view text) {
+    auto out = WithoutGrouping(WithoutSignsAndBlanks(text));
+    if (!out || out->empty()) {
+        return out;
     }
-    if (!digits) {
+    if (!IsPlainNumber(*out)) {
         return std::nullopt;
     }
     return out;

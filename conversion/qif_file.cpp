@@ -195,6 +195,15 @@ CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, Statement
             ++report.transactionsWritten;
         }
     }
+    Summarise(reader, counts, kept, pass);
+    report.dateOrder = order;
+    report.status = ConversionStatus::Converted;
+    return pass;
+}
+
+void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::size_t>& counts,
+                         std::optional<std::size_t> kept, Pass& pass) const {
+    ConversionReport& report = pass.report;
     pass.sawDateOption = reader.sawDateOption();
     const auto& accounts = reader.accounts();
     for (std::size_t id = 0; id < counts.size(); ++id) {
@@ -221,9 +230,6 @@ CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, Statement
     }
     pass.noQif =
         reader.contents().headers == 0 && !AnyDate(accounts) && reader.droppedRecords() > 0;
-    report.dateOrder = order;
-    report.status = ConversionStatus::Converted;
-    return pass;
 }
 
 bool CQIFFile::ReadsWholeMonthFirst(std::string_view bytes) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_io.h"
 #include "common/records.h"
@@ -90,6 +91,10 @@ class CQIFFile {
     // reading only when there is no writer.
     Pass Read(std::string_view bytes, DateOrder order, StatementWriter* writer,
               const CAcctInfo& account) const;
+    // What the pass found once the file is read: the accounts, the period,
+    // the question about the dates, what a file without transactions held.
+    void Summarise(const QifRecordReader& reader, const std::vector<std::size_t>& counts,
+                   std::optional<std::size_t> kept, Pass& pass) const;
     // A conversion with the dates in one order, from the writer's start to
     // its save.
     ConversionReport Attempt(std::string_view bytes, DateOrder order,

@@ -27,66 +27,69 @@ void LinuxPlatform::MakeWindowTopmost(QWidget& window) {
     }
 }
 
+namespace {
+
+std::string ShellQuoted(const std::string& value) {
+    gchar* text = g_shell_quote(value.c_str());
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+// What one field code of an Exec line stands for; `fileUsed` tells whether
+// the one file went to an earlier code already.
+std::string FieldCode(char code, const std::string& file, const DesktopEntryFields& fields,
+                      bool& fileUsed) {
+    switch (code) {
+        case '%':
+            return "%";
+        case 'f':
+        case 'F':
+        case 'u':
+        case 'U':
+        case 'd':
+        case 'D':
+        case 'n':
+        case 'N': {
+            if (file.empty() || fileUsed) {
+                return {};
+            }
+            fileUsed = true;
+            const bool folder = code == 'd' || code == 'D';
+            const bool name = code == 'n' || code == 'N';
+            gchar* part = folder ? g_path_get_dirname(file.c_str())
+                          : name ? g_path_get_basename(file.c_str())
+                                 : g_strdup(file.c_str());
+            std::string value = ShellQuoted(part);
+            g_free(part);
+            return value;
+        }
+        case 'i':
+            return fields.icon.empty() ? std::string() : "--icon " + ShellQuoted(fields.icon);
+        case 'c':
+            return fields.name.empty() ? std::string() : ShellQuoted(fields.name);
+        case 'k':
+            return fields.entryFile.empty() ? std::string() : ShellQuoted(fields.entryFile);
+        default:
+            // Deprecated and unknown codes stand for nothing.
+            return {};
+    }
+}
+
+}  // namespace
+
 std::string DesktopEntryProgram(const std::string& exec, const std::string& file,
                                 const DesktopEntryFields& fields) {
     // As GIO does it: every "%" and the character after it is replaced in the
     // line as written, values shell-quoted, and only then is the line split
     // into words. One file goes to the first code that takes one.
-    const auto quoted = [](const std::string& value) {
-        gchar* text = g_shell_quote(value.c_str());
-        std::string result(text);
-        g_free(text);
-        return result;
-    };
     std::string expanded;
     bool fileUsed = false;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         if (exec[i] != '%' || i + 1 == exec.size()) {
             expanded += exec[i];
-            continue;
-        }
-        const char code = exec[++i];
-        switch (code) {
-            case '%':
-                expanded += '%';
-                break;
-            case 'f':
-            case 'F':
-            case 'u':
-            case 'U':
-            case 'd':
-            case 'D':
-            case 'n':
-            case 'N':
-                if (!file.empty() && !fileUsed) {
-                    fileUsed = true;
-                    const bool folder = code == 'd' || code == 'D';
-                    const bool name = code == 'n' || code == 'N';
-                    gchar* part = folder ? g_path_get_dirname(file.c_str())
-                                  : name ? g_path_get_basename(file.c_str())
-                                         : g_strdup(file.c_str());
-                    expanded += quoted(part);
-                    g_free(part);
-                }
-                break;
-            case 'i':
-                if (!fields.icon.empty()) {
-                    expanded += "--icon " + quoted(fields.icon);
-                }
-                break;
-            case 'c':
-                if (!fields.name.empty()) {
-                    expanded += quoted(fields.name);
-                }
-                break;
-            case 'k':
-                if (!fields.entryFile.empty()) {
-                    expanded += quoted(fields.entryFile);
-                }
-                break;
-            default:
-                // Deprecated and unknown codes stand for nothing.
-                break;
+        } else {
+            expanded += FieldCode(exec[++i], file, fields, fileUsed);
         }
     }
     std::string program;

@@ -329,83 +329,82 @@ bool WriteAccountList(const fs::path& file, std::string& error) {
     return true;
 }
 
-Statement ReadStatement(const fs::path& file, std::uintmax_t maxBytes) {
-    Statement statement;
-    // The size is known before anything is read: a device or a pipe could
-    // go on for ever, and a huge file would be read whole.
+namespace {
+
+// The statement file's bytes, or why they were not read. The size is known
+// before anything is read: a device or a pipe could go on for ever, and a
+// huge file would be read whole.
+std::string ReadStatementBytes(const fs::path& file, std::uintmax_t maxBytes, std::string& bytes) {
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     if (ec || !fs::is_regular_file(status)) {
-        statement.error = "The file " + file.string() + " cannot be read: " +
-                          (ec ? ec.message() : std::string("it is not a regular file")) + ".";
-        return statement;
+        return "The file " + file.string() +
+               " cannot be read: " + (ec ? ec.message() : std::string("it is not a regular file")) +
+               ".";
     }
     const std::string tooLarge = "The file " + file.string() + " is larger than " +
                                  SizeText(maxBytes) +
                                  ", far more than any statement; it was not read.";
     if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > maxBytes) {
-        statement.error = tooLarge;
-        return statement;
+        return tooLarge;
     }
     qifimport::FileError readError;
-    const auto read = qifimport::ReadWholeFile(file, &readError);
+    auto read = qifimport::ReadWholeFile(file, &readError);
     if (!read) {
-        statement.error =
-            "The file " + file.string() + " cannot be read: " + readError.Reason() + ".";
-        return statement;
+        return "The file " + file.string() + " cannot be read: " + readError.Reason() + ".";
     }
-    const std::string& bytes = *read;
-    if (bytes.size() > maxBytes) {
-        // It grew while it was being read (the parser takes an int size).
-        statement.error = tooLarge;
-        return statement;
-    }
+    bytes = std::move(*read);
+    // It may have grown while it was being read (the parser takes an int size).
+    return bytes.size() > maxBytes ? tooLarge : std::string();
+}
+
+using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// The statement's body as a document with an OFX root, or why it is none.
+Document ParseStatement(const fs::path& file, const std::string& bytes, std::string& error) {
+    Document none(nullptr, &xmlFreeDoc);
     if (bytes.compare(0, kHeader.size(), kHeader) != 0) {
-        statement.error = file.string() +
-                          " is not a statement file: it does not begin with the "
-                          "OFX 1.02 header.";
-        return statement;
+        error = file.string() +
+                " is not a statement file: it does not begin with the OFX 1.02 "
+                "header.";
+        return none;
     }
-    const std::string_view body = std::string_view(bytes).substr(kHeader.size());
     ParseState parse;
-    xmlDocPtr doc = ParseBody(body, parse);
+    Document doc(ParseBody(std::string_view(bytes).substr(kHeader.size()), parse), &xmlFreeDoc);
     if (parse.documentType) {
-        statement.error = "The statement in " + file.string() +
-                          " is refused: it has a document type declaration (<!DOCTYPE ...>), "
-                          "which statements never have.";
-        xmlFreeDoc(doc);
-        return statement;
+        error = "The statement in " + file.string() +
+                " is refused: it has a document type declaration (<!DOCTYPE ...>), which "
+                "statements never have.";
+        return none;
     }
     if (doc == nullptr) {
-        statement.error =
-            "The statement in " + file.string() + " cannot be read" +
-            (parse.error.empty() ? std::string(".") : std::string(": ") + parse.error);
-        return statement;
+        error = "The statement in " + file.string() + " cannot be read" +
+                (parse.error.empty() ? std::string(".") : std::string(": ") + parse.error);
+        return none;
     }
-    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
     if (root == nullptr || xmlStrcmp(root->name, X("OFX")) != 0) {
-        statement.error = "The statement in " + file.string() + " has no OFX element.";
-        xmlFreeDoc(doc);
-        return statement;
+        error = "The statement in " + file.string() + " has no OFX element.";
+        return none;
     }
+    return doc;
+}
+
+// The demo account the statement is for and its transactions.
+void TakeStatement(xmlNode* root, const fs::path& file, Statement& statement) {
     xmlNode* bank = Path(root, {"BANKMSGSRSV1", "STMTTRNRS", "STMTRS"});
     xmlNode* card = Path(root, {"CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS"});
     xmlNode* stmt = bank != nullptr ? bank : card;
-    std::string number;
-    std::string branch;
-    if (bank != nullptr) {
-        number = Text(Path(bank, {"BANKACCTFROM", "ACCTID"}));
-        branch = Text(Path(bank, {"BANKACCTFROM", "BANKID"}));
-    } else if (card != nullptr) {
-        number = Text(Path(card, {"CCACCTFROM", "ACCTID"}));
-    } else {
+    if (stmt == nullptr) {
         statement.error = "The file " + file.string() + " holds no bank or credit-card statement.";
-        xmlFreeDoc(doc);
-        return statement;
+        return;
     }
+    const std::string number =
+        Text(Path(stmt, {bank != nullptr ? "BANKACCTFROM" : "CCACCTFROM", "ACCTID"}));
+    const std::string branch = bank != nullptr ? Text(Path(bank, {"BANKACCTFROM", "BANKID"})) : "";
     for (const auto& a : DemoAccounts()) {
         const bool credit = a.type == "CREDIT";
-        if (a.number == number && (card != nullptr ? credit : !credit && a.branch == branch)) {
+        if (a.number == number && (card == stmt ? credit : !credit && a.branch == branch)) {
             statement.account = &a;
         }
     }
@@ -415,19 +414,31 @@ Statement ReadStatement(const fs::path& file, std::uintmax_t maxBytes) {
                           (bank != nullptr ? " at bank " + (branch.empty() ? "(none)" : branch)
                                            : std::string(" (credit card)")) +
                           ", which is not one of your Tallystone accounts.";
-        xmlFreeDoc(doc);
+        return;
+    }
+    xmlNode* list = Child(stmt, "BANKTRANLIST");
+    for (xmlNode* t = list != nullptr ? list->children : nullptr; t != nullptr; t = t->next) {
+        if (t->type == XML_ELEMENT_NODE && xmlStrcmp(t->name, X("STMTTRN")) == 0) {
+            statement.transactions.push_back({Text(Child(t, "DTPOSTED")), Text(Child(t, "TRNAMT")),
+                                              Text(Child(t, "TRNTYPE")), Text(Child(t, "FITID")),
+                                              Text(Child(t, "NAME")), Text(Child(t, "MEMO"))});
+        }
+    }
+}
+
+}  // namespace
+
+Statement ReadStatement(const fs::path& file, std::uintmax_t maxBytes) {
+    Statement statement;
+    std::string bytes;
+    statement.error = ReadStatementBytes(file, maxBytes, bytes);
+    if (!statement.error.empty()) {
         return statement;
     }
-    for (xmlNode* t = Child(stmt, "BANKTRANLIST") ? Child(stmt, "BANKTRANLIST")->children : nullptr;
-         t != nullptr; t = t->next) {
-        if (t->type != XML_ELEMENT_NODE || xmlStrcmp(t->name, X("STMTTRN")) != 0) {
-            continue;
-        }
-        statement.transactions.push_back({Text(Child(t, "DTPOSTED")), Text(Child(t, "TRNAMT")),
-                                          Text(Child(t, "TRNTYPE")), Text(Child(t, "FITID")),
-                                          Text(Child(t, "NAME")), Text(Child(t, "MEMO"))});
+    const Document doc = ParseStatement(file, bytes, statement.error);
+    if (doc != nullptr) {
+        TakeStatement(xmlDocGetRootElement(doc.get()), file, statement);
     }
-    xmlFreeDoc(doc);
     return statement;
 }
 
