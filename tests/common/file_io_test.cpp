@@ -64,8 +64,11 @@ TEST(NewFile, WritesEveryByteOnceThroughItsBuffer) {
         const auto& calls = ops.calls;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), "SyncFolder");
-        const auto placed = std::find(calls.begin(), calls.end(), unnamed ? "Link" : "Replace");
-        EXPECT_LT(placed - calls.begin(), static_cast<long>(calls.size()) - 1);
+        // (Where files cannot be unnamed, Windows, the named file is renamed.)
+        const auto placed = std::find_if(calls.rbegin() + 1, calls.rend(), [](const auto& c) {
+            return c == "Link" || c == "Replace" || c == "MoveNew";
+        });
+        EXPECT_NE(placed, calls.rend());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -121,7 +122,11 @@ class FailingFileOps final : public FileOps {
             return false;
         }
         if (kill_) {
+#ifdef SIGKILL
             std::raise(SIGKILL);
+#else
+            std::_Exit(137);
+#endif
         }
         return true;
     }
