@@ -40,14 +40,8 @@ fail() { echo "package-test: $*" >&2; exit 1; }
 tools=(debhelper dpkg-dev fakeroot lintian debootstrap debian-archive-keyring
   desktop-file-utils appstream xvfb xauth xdotool xclip imagemagick git
   icewm python3-gi gir1.2-gtk-3.0)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. scripts/lib.sh
+install_missing "${tools[@]}"
 
 # --- build -------------------------------------------------------------------
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
@@ -228,15 +222,7 @@ mkdir -p "$out/desktop-home"
 helpers+=($!)
 
 # The first window with exactly this name, once it shows.
-window() {
-  local id=""
-  for _ in $(seq 1 150); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+window() { wait_for_window "^$1\$"; }
 
 in_root gio launch /usr/share/applications/qifimport.desktop "$qif"
 dialog=$(window "Import Bank Statement") || fail "no Import Bank Statement window"
@@ -276,6 +262,10 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gio, Gtk
 
+# What the desktop offers for the file's type, for the script to check.
+content_type, _ = Gio.content_type_guess(sys.argv[1], None)
+print("offered:", " ".join(a.get_id() for a in Gio.AppInfo.get_all_for_type(content_type)),
+      flush=True)
 dialog = Gtk.AppChooserDialog.new(None, 0, Gio.File.new_for_path(sys.argv[1]))
 dialog.set_heading("Select an application to open “%s”" % os.path.basename(sys.argv[1]))
 dialog.connect("response", lambda *_: Gtk.main_quit())
@@ -284,6 +274,8 @@ Gtk.main()
 EOF
 helpers+=($!)
 chooser=$(window "Select Application") || fail "no Open With dialog"
+grep -qE "^offered:(.* )?qifimport\.desktop( |$)" "$out/open-with.log" ||
+  fail "the desktop does not offer qifimport for a QIF file: $(grep offered "$out/open-with.log")"
 sleep 1
 import -frame -window "$chooser" "$out/screens/open-with.png"
 kill "${helpers[@]}" 2>/dev/null || true

@@ -37,16 +37,8 @@ packages=(
   xvfb xauth xdotool xclip dpkg-dev autoconf automake libtool cmake ninja-build pkg-config perl
   qt6-base-dev qt6-base-dev-tools googletest fp-utils fonts-wine wixl msitools osslsigncode
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 "${missing[@]}"
-fi
+. scripts/lib.sh
+install_missing "${packages[@]}"
 
 # --- source packages ------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #
 #     e2e_test.sh QIFIMPORT STANDIN SAMPLE.qif
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib.sh"
 
 qifimport=$1
 standin=$2
@@ -50,14 +51,7 @@ journal="$XDG_DATA_HOME/tallystone-standin/journal.txt"
 cp "$sample" "$qif"
 
 # The id of the first window with this name, once there is one.
-window() {
-  for _ in $(seq 1 150); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+window() { wait_for_window "$1" 150; }
 
 lines() { if [ -f "$journal" ]; then wc -l <"$journal"; else echo 0; fi; }
 

@@ -13,6 +13,7 @@
 # With QIFIMPORT_SCREENSHOT set to a .png path, the filled-in dialog is saved
 # there (ImageMagick's import).
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib.sh"
 
 wine_run=$(realpath "$1")
 qifimport=$(realpath "$2")
@@ -80,14 +81,7 @@ tsw="$drive_c/Temp/$folder/June.tsw"
 received="$installed/received.txt"
 
 # The id of the first window with this name, once there is one.
-window() {
-  for _ in $(seq 1 600); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+window() { wait_for_window "$1" 600; }
 
 # Types text into the focused field through the clipboard: xdotool cannot
 # type letters that the keyboard map lacks into Wine's windows.

@@ -20,6 +20,7 @@
 # WORK-DIR (in the build folder) holds the Wine prefix; it is made anew each
 # run, and kept when the test fails for a look inside.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib.sh"
 
 wine_run=$(realpath "$1")
 msi=$(realpath "$2")
@@ -121,15 +122,7 @@ uninstall_entries() {
 # Every file below a folder with its checksum.
 listing() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
-window() {
-  local id
-  for _ in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+window() { wait_for_window "$1" 300; }
 gone() {
   for _ in $(seq 1 100); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
