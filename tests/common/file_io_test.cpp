@@ -23,18 +23,11 @@ namespace {
 
 using testing::FailingFileOps;
 using testing::ReadFile;
+using testing::Names;
 using testing::TempDir;
 using testing::WriteFile;
 using Step = FailingFileOps::Step;
 
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Many small pieces, as libxml2 hands them over, through more than one
 // buffer's worth.

@@ -25,6 +25,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::RecordingMessages;
+using testing::Names;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -331,15 +332,6 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
     EXPECT_EQ(file.find("&#"), std::string::npos);
 }
 
-// The names in a folder: a failed write must leave nothing of its own there.
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(TswFile, OldStatementStaysUntilTheNewOneIsWhole) {
     TempDir dir;
