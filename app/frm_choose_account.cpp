@@ -1,10 +1,12 @@
 #include "app/frm_choose_account.h"
 
 #include <QDialogButtonBox>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/messages.h"
 
@@ -25,6 +27,9 @@ frmChooseAccount::frmChooseAccount(QWidget* owner, const QString& qifPath,
         List1->addItem(text::AccountChoice(account));
     }
     List1->setCurrentRow(0);
+    // As high as its accounts (a few rows at least), not a screenful.
+    const int rows = std::clamp(List1->count(), 3, 12);
+    List1->setFixedHeight(List1->sizeHintForRow(0) * rows + 2 * List1->frameWidth() + 4);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -34,7 +39,7 @@ frmChooseAccount::frmChooseAccount(QWidget* owner, const QString& qifPath,
     layout->addWidget(label);
     layout->addWidget(List1);
     layout->addWidget(buttons);
-    resize(480, sizeHint().height());
+    resize(std::max(480, sizeHint().width()), sizeHint().height());
     List1->setFocus();
 }
 
