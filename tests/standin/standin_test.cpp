@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,6 +87,72 @@ std::filesystem::path Convert(const TempDir& dir, const std::string& accountName
 const std::string kQif =
     "!Type:Bank\r\nD1/6/2024\r\nT-5.00\r\nPCaf\xC3\xA9 \xE2\x82\xAC\r\n^\r\n"
     "D2/6/2024\r\nT7.25\r\nMRefund\r\n^\r\n";
+
+// Two downloads that overlap (1-31 March, then 15 March-15 April, with two
+// identical coffees on one day of the overlap), converted by the utility
+// and imported: each transaction reaches the journal once.
+TEST(StandinImport, OverlappingDownloadsReachTheJournalOnce) {
+    const auto day = [](int d, int m) {
+        return "D" + std::to_string(d) + "/" + std::to_string(m) + "/2024\r\n";
+    };
+    const auto record = [](const std::string& date, int amount, const std::string& payee) {
+        return date + "T-" + std::to_string(amount) + ".00\r\nP" + payee + "\r\n^\r\n";
+    };
+    std::string march = "!Type:Bank\r\n";
+    std::string april = "!Type:Bank\r\n";
+    std::size_t inMarch = 0, inApril = 0, overlap = 0;
+    for (int d = 1; d <= 31; ++d) {
+        march += record(day(d, 3), d, "Shop " + std::to_string(d));
+        ++inMarch;
+        if (d >= 15) {
+            april += record(day(d, 3), d, "Shop " + std::to_string(d));
+            ++inApril;
+            ++overlap;
+        }
+        if (d == 20) {  // two coffees of one price on one day
+            for (std::string* file : {&march, &april}) {
+                *file += record(day(d, 3), 4, "Coffee") + record(day(d, 3), 4, "Coffee");
+            }
+            inMarch += 2;
+            inApril += 2;
+            overlap += 2;
+        }
+    }
+    for (int d = 1; d <= 15; ++d) {
+        april += record(day(d, 4), 100 + d, "Rent " + std::to_string(d));
+        ++inApril;
+    }
+    TempDir dir;
+    const auto fitids = [](const Statement& s) {
+        std::set<std::string> ids;
+        for (const auto& t : s.transactions) {
+            ids.insert(t.fitid);
+        }
+        return ids;
+    };
+    TempDir marchDir, aprilDir;
+    const Statement first = ReadStatement(Convert(marchDir, "Cheque Account", march));
+    const Statement second = ReadStatement(Convert(aprilDir, "Cheque Account", april));
+    ASSERT_EQ(first.transactions.size(), inMarch);
+    ASSERT_EQ(second.transactions.size(), inApril);
+    // Unique within each statement; the overlap's ids are the same in both.
+    const auto a = fitids(first), b = fitids(second);
+    EXPECT_EQ(a.size(), inMarch);
+    EXPECT_EQ(b.size(), inApril);
+    std::vector<std::string> common;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+    EXPECT_EQ(common.size(), overlap);
+
+    const auto journal = JournalPath(dir / "data");
+    const ImportResult one = ImportIntoJournal(journal, first, "march.tsw");
+    const ImportResult two = ImportIntoJournal(journal, second, "april.tsw");
+    EXPECT_EQ(one.imported, inMarch);
+    EXPECT_EQ(two.imported, inApril - overlap);
+    EXPECT_EQ(two.skipped, overlap);
+    const std::string lines = ReadFile(journal);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')),
+              inMarch + inApril - overlap);
+}
 
 TEST(StandinImport, ReadsStatementsOfItsAccounts) {
     for (const char* name : {"Cheque Account", "Savings Account", "Visa Card"}) {

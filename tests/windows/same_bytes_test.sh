@@ -69,6 +69,7 @@ readable() { tr '<' '\n' <"$1" | iconv -c -f WINDOWS-1252 -t UTF-8; }
 
 same=0
 differ=0
+converted=0
 for name in "${names[@]}"; do
   linux_status=$(grep -m1 "^$name " "$work/linux/status" | cut -d' ' -f2)
   windows_status=$(grep -m1 "^$name " "$work/windows/status.txt" | cut -d' ' -f2 || true)
@@ -82,7 +83,9 @@ for name in "${names[@]}"; do
     differ=$((differ + 1))
   else
     same=$((same + 1))
+    [ "$linux_status" = 0 ] && converted=$((converted + 1))
   fi
 done
-echo "same bytes: ${#names[@]} files, $same alike, $differ differ"
-[ "$differ" -eq 0 ]
+echo "same bytes: ${#names[@]} files, $same alike ($converted converted), $differ differ"
+# Alike because both refused every file would prove nothing.
+[ "$differ" -eq 0 ] && [ "$converted" -ge 200 ]
