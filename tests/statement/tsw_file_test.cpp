@@ -23,9 +23,9 @@
 namespace qifimport {
 namespace {
 
+using testing::Names;
 using testing::ReadFile;
 using testing::RecordingMessages;
-using testing::Names;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -332,7 +332,6 @@ TEST(TswFile, BodyIsWindows1252WithoutCharacterReferences) {
     EXPECT_EQ(file.find("&#"), std::string::npos);
 }
 
-
 TEST(TswFile, OldStatementStaysUntilTheNewOneIsWhole) {
     TempDir dir;
     const std::string old = "OLD STATEMENT\r\n";
@@ -412,6 +411,11 @@ TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
         {Step::Replace, 0, std::errc::cross_device_link, false},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        if (c.unnamed) {
+            continue;  // Windows makes no unnamed files: every new file has a name
+        }
+#endif
         SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(c.step) << " after "
                                           << c.skip << (c.unnamed ? " unnamed" : " named"));
         TempDir dir;

@@ -365,7 +365,12 @@ TEST(Qif2tsw, StandardOutput) {
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     const auto piped = cli.Run({"--fitid", "sequence", cli.in, "-"});
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.out, ReadFile(cli.out));
+    std::string file = ReadFile(cli.out);
+#ifdef _WIN32
+    // The test's capture of a Windows program's output reads it as text.
+    file.erase(std::remove(file.begin(), file.end(), '\r'), file.end());
+#endif
+    EXPECT_EQ(piped.out, file);
     EXPECT_NE(piped.out.find("<FITID>1</FITID>"), std::string::npos);
 }
 
