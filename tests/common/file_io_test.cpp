@@ -22,12 +22,11 @@ namespace qifimport {
 namespace {
 
 using testing::FailingFileOps;
-using testing::ReadFile;
 using testing::Names;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 using Step = FailingFileOps::Step;
-
 
 // Many small pieces, as libxml2 hands them over, through more than one
 // buffer's worth.
