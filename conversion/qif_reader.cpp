@@ -352,13 +352,11 @@ std::string NotQifText(std::string_view bytes) {
     if (controls * 100 > head.size()) {
         return "it holds control characters that no text file has";
     }
-    std::string_view start = TrimBlanks(head.substr(0, 1024));
-    while (!start.empty() && (start.front() == '\r' || start.front() == '\n')) {
-        start = TrimBlanks(start.substr(1));
-    }
+    std::string_view start = head.substr(0, 1024);
     if (start.substr(0, 3) == "\xEF\xBB\xBF") {
         start.remove_prefix(3);
     }
+    start = TrimBlanks(start);  // blank lines too
     if (!start.empty() && start.front() == '<') {
         for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title"}) {
             if (StartsWithMarkup(start, tag)) {
