@@ -1,6 +1,7 @@
 // Writing a file whole or not at all: what is left after every fault, a
 // kill included, and who may read what was written.
 #include "common/file_io.h"
+#include "common/own_file.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,35 @@ TEST(NewFile, AKillLeavesTheOldFileOrTheNewOne) {
     }
 }
 #endif
+
+// Reading a file from the shared folder: what each outcome says.
+TEST(ReadOwnFile, SaysWhyItReadNothing) {
+    TempDir dir;
+    WriteFile(dir / "list", "0123456789");
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        std::uint64_t limit;
+        Step failing;
+        OwnFileRead::Status status;
+        std::string bytes;
+    } cases[] = {
+        {"read", dir / "list", 10, Step::None, OwnFileRead::Status::Read, "0123456789"},
+        {"missing", dir / "none", 10, Step::None, OwnFileRead::Status::Missing, ""},
+        {"one byte too large", dir / "list", 9, Step::None, OwnFileRead::Status::TooLarge, ""},
+        {"a read fails", dir / "list", 10, Step::Read, OwnFileRead::Status::Failed, ""},
+        {"the open fails", dir / "list", 10, Step::OpenRead, OwnFileRead::Status::Failed, ""},
+    };
+    for (const auto& c : cases) {
+        FailingFileOps ops(c.failing, std::errc::io_error);
+        const OwnFileRead read = ReadOwnFile(c.path, c.limit, ops);
+        EXPECT_EQ(read.status, c.status) << c.what;
+        EXPECT_EQ(read.bytes, c.bytes) << c.what;
+        if (c.status == OwnFileRead::Status::Failed) {
+            EXPECT_EQ(read.reason, std::make_error_code(std::errc::io_error).message()) << c.what;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace qifimport

@@ -1,4 +1,5 @@
 #include "common/text_lines.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,39 @@ TEST(TextLines, TrimBlanksTakesEveryBlankExportersWrite) {
         {"x\xE2\x82\xAC", "x\xE2\x82\xAC"},  // a euro sign is no blank
         {"", ""},
         {" \xC2\xA0 ", ""},
+        // Line breaks too: the one rule for fields, paths and names.
+        {"\r\n path \n", "path"},
+        {"\v\fx\v", "x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
+    }
+    // A blank is found where it starts, by its length.
+    EXPECT_EQ(BlankAt("a\xE2\x80\xAF", 1), 3U);
+    EXPECT_EQ(BlankAt("a\xE2\x80\xAF", 2), 0U);
+    EXPECT_EQ(BlankAt("a\xC2\xA0", 1), 2U);
+    EXPECT_EQ(BlankAt("a", 1), 0U);
+}
+
+TEST(Text, PrintableExcerptShowsWhatActsInsteadOfShowing) {
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    } cases[] = {
+        {"plain", 80, "plain"},
+        {"a\tb", 80, "a\\tb"},
+        {"\x1B]0;x\x07", 80, "\\x1B]0;x\\x07"},
+        {"a\xC2\xA0"
+         "b",
+         80, "a\\u00A0b"},
+        {"bad\xFF", 80, "bad\\xFF"},
+        {"back\\slash", 80, "back\\\\slash"},
+        {"abcdef", 3, "abc..."},
+        {"Caf\xC3\xA9", 4, "Caf\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrintableExcerpt(c.text, c.limit), c.shown) << c.text;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/qif_reader.h"
 #include "statement/tsw_file.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
@@ -924,6 +925,68 @@ TEST(QifFileReal, OutputThatCannotBeWrittenFails) {
         EXPECT_FALSE(run.Convert(qif, output)) << output;
     }
     EXPECT_TRUE(std::filesystem::is_directory(run.dir / "folder.tsw"));
+}
+
+// What tells, before a line is read, that bytes cannot be QIF.
+TEST(QifReader, BytesThatCannotBeQif) {
+    std::string utf16Marked = "\xFF\xFE";
+    std::string utf16Bare;
+    for (const char c : std::string("!Type:Bank\nD1/6/2024\n")) {
+        utf16Marked += {c, '\0'};
+        utf16Bare += {c, '\0'};
+    }
+    const struct {
+        std::string bytes;
+        const char* says;  // "" when they may be QIF
+    } cases[] = {
+        {"!Type:Bank\r\nD1/6/2024\r\nT1\r\n^\r\n", ""},
+        {"", ""},
+        {utf16Marked, ""},
+        {utf16Bare, "UTF-16"},
+        {std::string(1000, '\0'), "NUL bytes"},
+        {"!Type:Bank\r\nPA" + std::string(8, '\0') + std::string(1000, 'x'), ""},
+        {std::string(100, '\x01') + "!Type:Bank", "control characters"},
+        {"\xEF\xBB\xBF\r\n <html><body>", "web page"},
+        {"<!DOCTYPE html>", "web page"},
+        {"<?xml version=\"1.0\"?>", "markup"},
+        {"\x1A", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string why = NotQifText(c.bytes);
+        if (*c.says == '\0') {
+            EXPECT_EQ(why, "") << c.bytes.size();
+        } else {
+            EXPECT_NE(why.find(c.says), std::string::npos) << c.says << ": " << why;
+        }
+    }
+}
+
+// The reader names each transaction's account and knows the investment
+// accounts' types.
+TEST(QifReader, AccountsOfTheTransactions) {
+    const std::string qif =
+        Lines({"D1/6/2024", "T1", "^", "!Account", "NCheque", "TBank",  "^",          "!Type:Bank",
+               "D2/6/2024", "T2", "^", "!Account", "N Card ", "TCCard", "^",          "!Type:CCard",
+               "D3/6/2024", "T3", "^", "!Account", "NCheque", "^",      "!Type:Bank", "D4/6/2024",
+               "T4",        "^"});
+    QifRecordReader reader(qif, DateOrder::DayFirst);  // it reads the text in place
+    std::vector<std::size_t> accounts;
+    while (std::holds_alternative<CQIFTx>(reader.Next())) {
+        accounts.push_back(reader.account());
+    }
+    EXPECT_EQ(accounts, (std::vector<std::size_t>{0, 1, 2, 1}));
+    ASSERT_EQ(reader.accounts().size(), 3U);
+    EXPECT_EQ(reader.accounts()[1].name, "Cheque");
+    EXPECT_EQ(reader.accounts()[1].type, "Bank");  // a later record without a type keeps it
+    EXPECT_EQ(reader.accounts()[2].name, "Card");
+    EXPECT_EQ(reader.accounts()[1].earliest, "20240602");
+    EXPECT_EQ(reader.accounts()[1].latest, "20240604");
+    for (const char* type : {"Invst", " invst ", "Port", "401(k)", "403(b)", "401(k)/403(b)"}) {
+        EXPECT_TRUE(IsInvestmentType(type)) << type;
+    }
+    for (const char* type : {"Bank", "CCard", "Oth A", "Investment", ""}) {
+        EXPECT_FALSE(IsInvestmentType(type)) << type;
+    }
 }
 
 }  // namespace

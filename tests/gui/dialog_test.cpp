@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -28,10 +29,12 @@
 #endif
 
 #include "app/command_line.h"
+#include "app/frm_choose_account.h"
 #include "app/frm_convert_import.h"
 #include "app/frm_splash.h"
 #include "app/layout.h"
 #include "app/main_module.h"
+#include "app/paths.h"
 #include "app/platform/qt_services.h"
 #include "common/file_io.h"
 #include "common/utf8.h"
@@ -912,6 +915,56 @@ TEST(QtServices, ButtonsAsHighAsATextBoxShowTheirAccessKey) {
             layout::Place(*b, 5520, 1320, 855, heightTwips);
         }
         EXPECT_NE(withKey.grab().toImage(), withoutKey.grab().toImage()) << heightTwips;
+    }
+}
+
+// What nobody can see round a typed path or name goes: the one blank rule.
+TEST(PathParts, TrimTakesTheBlanksNobodySees) {
+    const struct {
+        QString typed, trimmed;
+    } cases[] = {
+        {" /a b/c.qif ", "/a b/c.qif"},
+        {"\t/a/c.qif\n", "/a/c.qif"},
+        {QString::fromUtf8("\xC2\xA0/a/c.qif\xE2\x80\xAF"), "/a/c.qif"},
+        {"   ", ""},
+        {QString::fromUtf8("/a/\xC3\xA9t\xC3\xA9.qif"),
+         QString::fromUtf8("/a/\xC3\xA9t\xC3\xA9.qif")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimPath(c.typed), c.trimmed) << c.typed.toStdString();
+    }
+    EXPECT_EQ(utf8::FromPath(ToPath(QString::fromUtf8("/a/\xC5\x81\xC3\xB3"
+                                                      "d\xC5\xBA"))),
+              "/a/\xC5\x81\xC3\xB3"
+              "d\xC5\xBA");
+}
+
+// The account question lists every account with its count and period, and
+// gives the one picked; Cancel gives none.
+TEST(ChooseAccount, ListsTheAccountsAndGivesThePickedOne) {
+    const std::vector<QifAccountSummary> accounts = {
+        {0, "", "", 2, "20240601", "20240603"},
+        {3, "Visa", "CCard", 1, "20240602", "20240602"},
+    };
+    {
+        frmChooseAccount window(nullptr, "june.qif", accounts);
+        ASSERT_EQ(window.List1->count(), 2);
+        EXPECT_EQ(window.List1->item(0)->text(),
+                  "the file's first account - 2 transactions, 1 June 2024 to 3 June 2024");
+        EXPECT_EQ(window.List1->item(1)->text(),
+                  "Visa - 1 transaction, 2 June 2024 to 2 June 2024");
+        EXPECT_EQ(window.List1->currentRow(), 0);
+    }
+    for (const bool cancel : {false, true}) {
+        QTimer::singleShot(0, [cancel] {
+            auto* window = qobject_cast<frmChooseAccount*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            window->List1->setCurrentRow(1);
+            cancel ? window->reject() : window->accept();
+        });
+        WindowAccountChoice choice;
+        const auto chosen = choice.Choose(nullptr, "june.qif", accounts);
+        EXPECT_EQ(chosen, cancel ? std::nullopt : std::optional<std::size_t>(1));
     }
 }
 

@@ -10,6 +10,8 @@
 #include "tests/support/failing_libxml_memory.h"
 #include "tests/support/temp_dir.h"
 #include "xmldoc/cdoxml.h"
+#include "xmldoc/libxml_errors.h"
+#include "xmldoc/xml_result.h"
 
 namespace qifimport {
 namespace {
@@ -357,6 +359,33 @@ TEST_F(Edit, ErrorHandlerOfTheCallerComesBack) {
     EXPECT_EQ(broken, nullptr);
     EXPECT_GT(seen, 0);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
+// Scopes nest: the inner one takes what is reported while it lives, the
+// outer one what comes after; the result says what libxml2 said.
+TEST(LibxmlErrorScope, CollectsWhatLibxml2ReportsWhileItLives) {
+    const auto parseBroken = [] {
+        xmlDocPtr doc = xmlReadMemory("<a><b></a>", 10, nullptr, nullptr, 0);
+        EXPECT_EQ(doc, nullptr);
+    };
+    LibxmlErrorScope outer;
+    {
+        LibxmlErrorScope inner;
+        parseBroken();
+        EXPECT_TRUE(inner.reported());
+        EXPECT_FALSE(inner.outOfMemory());
+        const XmlResult result = inner.Result(XmlStatus::NotWellFormed, "unused");
+        EXPECT_EQ(result.status, XmlStatus::NotWellFormed);
+        EXPECT_NE(result.message.find("mismatch"), std::string::npos) << result.message;
+        EXPECT_FALSE(result);
+    }
+    EXPECT_FALSE(outer.reported());
+    const XmlResult nothing = outer.Result(XmlStatus::NoMatch, "no such element");
+    EXPECT_EQ(nothing.status, XmlStatus::NoMatch);
+    EXPECT_EQ(nothing.message, "no such element");
+    parseBroken();
+    EXPECT_TRUE(outer.reported());
+    EXPECT_TRUE(XmlResult{});
 }
 
 }  // namespace
