@@ -26,6 +26,7 @@
 #include "common/file_io.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
+#include "statement/tsw_file.h"
 
 namespace qifimport {
 
@@ -359,14 +360,6 @@ int frmConvertImport::Notice(const QString& text) {
     return services_.messages.Show(text.toStdString(), style::kNotice, kMessageTitle);
 }
 
-// A name of its own, then ".TSW" or ".tsw".
-static bool IsStatementName(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const QString extension = path.right(4);
-    return name.size() > 4 &&
-           (extension == QStringLiteral(".TSW") || extension == QStringLiteral(".tsw"));
-}
-
 bool frmConvertImport::AccountIsListed(const QString& name) {
     // Read again: the list is the accounting product's, and may have been
     // written anew since the dialog opened.
@@ -392,7 +385,7 @@ bool frmConvertImport::ValidateInput() {
         Notice(QString::fromStdString(text::NoQifFile()));
         return false;
     }
-    if (!IsStatementName(tsw)) {
+    if (!CTSWFile::IsStatementName(ToPath(tsw))) {
         Notice(QString::fromStdString(text::NoStatementName()));
         return false;
     }

@@ -343,12 +343,7 @@ FileError NewFile::Replace(const std::filesystem::path& target, const Overwrite&
         ops_.SyncFolder(FolderOf(target));
         return error_;
     }
-    // Nothing of a failed file stays behind, not even until this object goes.
-    Discard();
-    if (!error_.failed()) {
-        Fail("write", target_, std::make_error_code(std::errc::io_error));
-    }
-    return error_;
+    return Abandon();
 }
 
 FileError NewFile::Keep() {
@@ -359,6 +354,11 @@ FileError NewFile::Keep() {
         }
         return error_;
     }
+    return Abandon();
+}
+
+FileError NewFile::Abandon() {
+    // Nothing of a failed file stays behind, not even until this object goes.
     Discard();
     if (!error_.failed()) {
         Fail("write", target_, std::make_error_code(std::errc::io_error));

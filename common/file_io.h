@@ -211,6 +211,8 @@ class NewFile {
     void Close();
     // Closes the file and removes what has a name of it, unless it was kept.
     void Discard();
+    // Discards a file that failed and gives why.
+    FileError Abandon();
     bool Fail(const char* operation, const std::filesystem::path& path, std::error_code code);
     bool PlaceAt(const std::filesystem::path& target, const Overwrite& overwrite);
     bool GiveName();

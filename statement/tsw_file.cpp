@@ -1,5 +1,7 @@
 #include "statement/tsw_file.h"
 
+#include "common/utf8.h"
+
 #include <ctime>
 #include <limits>
 #include <stdexcept>
@@ -24,6 +26,15 @@ CTSWFile::CTSWFile(ParserFactory factory, Messages* messages, std::function<std:
     if (!today_) {
         today_ = LocalDate;
     }
+}
+
+bool CTSWFile::IsStatementName(const std::filesystem::path& path) {
+    const std::string name = utf8::FromPath(path.filename());
+    if (name.size() <= 4) {
+        return false;
+    }
+    const std::string_view extension = std::string_view(name).substr(name.size() - 4);
+    return extension == ".TSW" || extension == ".tsw";
 }
 
 std::string CTSWFile::LocalDate() {

@@ -81,6 +81,10 @@ class CTSWFile final : public StatementWriter {
     /// The date of today as yyyymmdd, local time.
     static std::string LocalDate();
 
+    /// True for a statement file's name: a name of its own, then ".TSW" or
+    /// ".tsw" (the two spellings the accounting product writes).
+    static bool IsStatementName(const std::filesystem::path& path);
+
   private:
     // Writes the whole file: the header and the body go into a new file,
     // which then takes the statement's place.

@@ -84,6 +84,20 @@ const std::string kStatus =
     "<TRNUID>1</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY><MESSAGE>OK</MESSAGE>"
     "</STATUS>";
 
+TEST(TswFile, StatementNamesEndInTswWithANameOfTheirOwn) {
+    const struct {
+        const char* path;
+        bool statement;
+    } cases[] = {
+        {"a.TSW", true},      {"a.tsw", true},  {"dir/June 2024.TSW", true},
+        {"a.Tsw", false},     {".TSW", false},  {"dir/.tsw", false},
+        {"a.TSW.qif", false}, {"a.ofx", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTSWFile::IsStatementName(c.path), c.statement) << c.path;
+    }
+}
+
 TEST(TswFile, HeaderIsNineLinesOf150Bytes) {
     EXPECT_EQ(CTSWFile::kHeader, kHeader);
     EXPECT_EQ(kHeader.size(), 150U);

@@ -146,16 +146,6 @@ std::variant<Options, Exit> ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// The dialog's rule: a file name of its own, then ".tsw" in either case.
-bool EndsInTsw(const std::string& path) {
-    const std::string name = utf8::FromPath(utf8::ToPath(path).filename());
-    if (name.size() <= 4) {
-        return false;
-    }
-    const std::string extension = name.substr(name.size() - 4);
-    return extension == ".tsw" || extension == ".TSW";
-}
-
 // The checks of the arguments that need no conversion.
 std::optional<Exit> CheckArguments(const Options& options) {
     if (options.files.size() != 2) {
@@ -171,7 +161,7 @@ std::optional<Exit> CheckArguments(const Options& options) {
     if (output == "-") {
         return std::nullopt;
     }
-    if (!EndsInTsw(output)) {
+    if (!CTSWFile::IsStatementName(utf8::ToPath(output))) {
         return UsageError(cli::NotTswName(output));
     }
     // A path whose state cannot be read (no access to its folder, a loop of
