@@ -102,6 +102,7 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
         case ConversionStatus::DateOrderQuestion:
         case ConversionStatus::NotRun:
         case ConversionStatus::Converted:
+        case ConversionStatus::Read:
             break;
     }
     return {};

@@ -14,6 +14,9 @@ namespace qifimport {
 enum class ConversionStatus {
     NotRun,     ///< nothing was converted yet
     Converted,  ///< the statement file was written whole
+    /// The file was read whole into a statement that may be written;
+    /// nothing is written yet.
+    Read,
     /// The QIF file could not be opened or read.
     QifUnreadable,
     /// Not a valid QIF file: a line says why, or the file as a whole.
@@ -64,7 +67,8 @@ enum class DateQuestion {
 /// What one conversion did, as a value the windows and qif2tsw turn into words.
 struct ConversionReport {
     ConversionStatus status = ConversionStatus::NotRun;
-    /// Transactions written into the statement.
+    /// Transactions written into the statement (read into it, before it is
+    /// written).
     std::size_t transactionsWritten = 0;
     /// Complete records of a transaction section that lacked a date or an amount.
     std::size_t recordsWithoutDateOrAmount = 0;
@@ -108,6 +112,10 @@ struct ConversionReport {
     FileIdentity statementFile;
 
     bool converted() const { return status == ConversionStatus::Converted; }
+    /// Read whole, or written: the statement is there to show.
+    bool readable() const {
+        return status == ConversionStatus::Read || status == ConversionStatus::Converted;
+    }
 };
 
 /// The words that tell the user why a conversion failed and what to do

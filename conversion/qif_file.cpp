@@ -1,5 +1,6 @@
 #include "conversion/qif_file.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "common/file_exists.h"
 #include "conversion/qif_reader.h"
+#include "statement/statement_layout.h"
 #include "statement/tsw_file.h"
 
 namespace qifimport {
@@ -84,6 +86,33 @@ std::string Contents(const QifRecordReader& reader) {
     return text;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Adds a transaction of the account to the statement, with its exact amount
+// and its id.
+void AddTransaction(CQIFTx tx, std::size_t line, FitidMaker& fitids, Statement& statement) {
+    StatementTransaction t;
+    // The reader's amounts hold at most one mark, the decimal one.
+    std::string amount = tx.sAmount();
+    std::replace(amount.begin(), amount.end(), ',', '.');
+    t.amount = Amount::Parse(amount).value_or(Amount{});
+    t.fitid = TransactionFitid(tx, fitids);
+    t.line = line;
+    t.tx = std::move(tx);
+    statement.transactions.push_back(std::move(t));
+}
+
 bool AnyDate(const std::vector<QifAccount>& accounts) {
     for (const auto& a : accounts) {
         if (!a.earliest.empty()) {
@@ -142,12 +171,12 @@ bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
     return true;
 }
 
-CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, StatementWriter* writer,
-                              const CAcctInfo& account) const {
+CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order) const {
     Pass pass;
     ConversionReport& report = pass.report;
     report.dateOrder = order;
     QifRecordReader reader(bytes, order);
+    FitidMaker fitids(fitidScheme_);
     std::vector<std::size_t> counts;
     std::optional<std::size_t> kept;
     for (;;) {
@@ -177,27 +206,18 @@ CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, Statement
             // Another account's transaction: never in this statement, and
             // without a choice there is no statement to save at all.
             pass.severalAccounts = pass.severalAccounts || !AnyChosen();
+            ++pass.statement.leftOut.otherAccounts;
             continue;
         }
-        if (writer != nullptr && !pass.severalAccounts) {
-            if (!writer->WriteOFXTrans(*transaction, account)) {
-                // Memory ran out: every further element would fail as well.
-                const WriteFailure failure = writer->Failure();
-                report.status = failure.kind == WriteFailure::Kind::None
-                                    ? ConversionStatus::OutOfMemory
-                                    : StatusOf(failure);
-                report.failureReason =
-                    failure.reason.empty() ? "there is not enough memory" : failure.reason;
-                return pass;
-            }
-            ++report.transactionsWritten;
-        } else if (writer == nullptr) {
-            ++report.transactionsWritten;
+        if (!pass.severalAccounts) {
+            AddTransaction(std::move(*transaction), reader.transactionLine(), fitids,
+                           pass.statement);
         }
     }
+    report.transactionsWritten = pass.statement.transactions.size();
     Summarise(reader, counts, kept, pass);
     report.dateOrder = order;
-    report.status = ConversionStatus::Converted;
+    report.status = ConversionStatus::Read;
     return pass;
 }
 
@@ -224,6 +244,13 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
     }
     report.recordsWithoutDateOrAmount = reader.droppedRecords();
     report.investmentRecords = reader.investmentRecords();
+    Statement& statement = pass.statement;
+    statement.startDate = report.startDate;
+    statement.endDate = report.endDate;
+    statement.leftOut.withoutDateOrAmount = report.recordsWithoutDateOrAmount;
+    statement.leftOut.investmentRecords = report.investmentRecords;
+    statement.leftOut.listRecords =
+        reader.contents().listRecords + reader.contents().accountRecords;
     report.firstDates = reader.firstDates();
     if (report.accounts.empty()) {
         report.contents = Contents(reader);
@@ -233,8 +260,8 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
 }
 
 bool CQIFFile::ReadsWholeMonthFirst(std::string_view bytes) const {
-    const Pass month = Read(bytes, DateOrder::MonthFirst, nullptr, CAcctInfo{});
-    return month.report.converted() && !month.sawDateOption;
+    const Pass month = Read(bytes, DateOrder::MonthFirst);
+    return month.report.readable() && !month.sawDateOption;
 }
 
 ConversionStatus CQIFFile::Hold(const Pass& pass, DateOrder order) const {
@@ -262,26 +289,12 @@ ConversionStatus CQIFFile::Hold(const Pass& pass, DateOrder order) const {
     if (report.transactionsWritten == 0 && (requireTransactions_ || report.investmentRecords > 0)) {
         return ConversionStatus::NoTransactions;
     }
-    return ConversionStatus::Converted;
+    return ConversionStatus::Read;
 }
 
-ConversionReport CQIFFile::Save(StatementWriter& writer, ConversionReport report,
-                                const CAcctInfo& account) const {
-    writer.InsertSTMTStartEndDate(account, report.startDate, report.endDate);
-    writer.InsertLEDGERBAL(account, report.endDate);
-    if (!writer.SaveFile()) {
-        const WriteFailure failure = writer.Failure();
-        ConversionReport failed = Failed(StatusOf(failure), failure.reason);
-        failed.transactionsWritten = report.transactionsWritten;
-        return failed;
-    }
-    report.statementFile = writer.WrittenFile();
-    return report;
-}
-
-ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
-                                   const std::filesystem::path& tsw,
-                                   const CAcctInfo& account) const {
+ConversionReport CQIFFile::Save(const std::filesystem::path& tsw, const CAcctInfo& account,
+                                const std::vector<bool>& keep,
+                                const std::optional<Amount>& closingBalance) const {
     const std::unique_ptr<StatementWriter> writer = makeWriter_();
     writer->SetOverwrite(overwrite_);
     if (!writer->CreateFile(tsw)) {
@@ -293,7 +306,44 @@ ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
                                              ? std::string("the statement could not be started")
                                              : failure.reason);
     }
-    Pass pass = Read(bytes, order, writer.get(), account);
+    ConversionReport report = read_;
+    report.transactionsWritten = 0;
+    const auto& transactions = statement_.transactions;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        if (!keep.empty() && (i >= keep.size() || !keep[i])) {
+            continue;
+        }
+        if (!writer->WriteStatementTrans(transactions[i], account)) {
+            // Memory ran out: every further element would fail as well.
+            const WriteFailure failure = writer->Failure();
+            ConversionReport failed =
+                Failed(failure.kind == WriteFailure::Kind::None ? ConversionStatus::OutOfMemory
+                                                                : StatusOf(failure),
+                       failure.reason.empty() ? "there is not enough memory" : failure.reason);
+            failed.transactionsWritten = report.transactionsWritten;
+            return failed;
+        }
+        ++report.transactionsWritten;
+    }
+    writer->InsertSTMTStartEndDate(account, report.startDate, report.endDate);
+    if (closingBalance) {
+        writer->SetLedgerBalance(closingBalance->Text());
+    }
+    writer->InsertLEDGERBAL(account, report.endDate);
+    if (!writer->SaveFile()) {
+        const WriteFailure failure = writer->Failure();
+        ConversionReport failed = Failed(StatusOf(failure), failure.reason);
+        failed.transactionsWritten = report.transactionsWritten;
+        return failed;
+    }
+    report.status = ConversionStatus::Converted;
+    report.statementFile = writer->WrittenFile();
+    return report;
+}
+
+CQIFFile::Pass CQIFFile::Attempt(std::string_view bytes, DateOrder order,
+                                 const CAcctInfo& account) const {
+    Pass pass = Read(bytes, order);
     ConversionReport& report = pass.report;
     if (report.status == ConversionStatus::NotQif) {
         // A date that is none only because the file writes its dates month
@@ -303,67 +353,98 @@ ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
         if (report.monthFirstWouldConvert) {
             report.dateQuestion = DateQuestion::FailsDayFirst;
         }
-        return report;
+        return pass;
     }
-    if (!report.converted()) {
-        return report;
+    if (!report.readable()) {
+        return pass;
     }
     report.status = Hold(pass, order);
     if (report.status == ConversionStatus::NotQif) {
         report.failureReason = "no QIF header or transaction was found in it";
     }
-    if (!report.converted()) {
-        return report;
+    if (report.readable()) {
+        Warn(account, pass);
     }
-    return Save(*writer, std::move(report), account);
+    return pass;
 }
 
-ConversionReport CQIFFile::Convert(std::string_view bytes, const std::filesystem::path& tsw,
-                                   const CAcctInfo& account) const {
+void CQIFFile::Warn(const CAcctInfo& account, Pass& pass) const {
+    std::vector<std::string>& warnings = pass.statement.warnings;
+    const ConversionReport& report = pass.report;
+    for (const auto& a : report.accounts) {
+        if (a.id != report.account) {
+            continue;
+        }
+        const bool cardFile = EqualsIgnoringCase(a.type, "CCard");
+        const bool bankFile =
+            EqualsIgnoringCase(a.type, "Bank") || EqualsIgnoringCase(a.type, "Cash");
+        if (cardFile && !IsCreditCard(account)) {
+            warnings.push_back(
+                "the file is a credit card's (!Type:CCard) and the account is a "
+                "bank account");
+        } else if (bankFile && IsCreditCard(account)) {
+            warnings.push_back("the file is a bank account's (!Type:" + a.type +
+                               ") and the account is a credit card");
+        }
+    }
+    if (report.dateOrder == DateOrder::MonthFirst && !pass.sawDateOption) {
+        warnings.emplace_back("the dates were read month first (month/day/year)");
+    }
+}
+
+CQIFFile::Pass CQIFFile::Convert(std::string_view bytes, const CAcctInfo& account) const {
     if (std::string why = NotQifText(bytes); !why.empty()) {
-        return Failed(ConversionStatus::NotQif, std::move(why));
+        Pass pass;
+        pass.report = Failed(ConversionStatus::NotQif, std::move(why));
+        return pass;
     }
     const DateOrder first =
         dateOrder_ == DateOrderSetting::MonthFirst ? DateOrder::MonthFirst : DateOrder::DayFirst;
-    ConversionReport report = Attempt(bytes, first, tsw, account);
+    Pass pass = Attempt(bytes, first, account);
+    ConversionReport& report = pass.report;
     const bool monthFirstLikely = report.dateQuestion != DateQuestion::None;
     if (dateOrder_ == DateOrderSetting::FromFile && monthFirstLikely &&
         (report.monthFirstWouldConvert || report.status == ConversionStatus::DateOrderQuestion)) {
-        ConversionReport month = Attempt(bytes, DateOrder::MonthFirst, tsw, account);
-        if (month.status != ConversionStatus::NotQif) {
-            month.dateQuestion = report.dateQuestion;
-            report = std::move(month);
+        Pass month = Attempt(bytes, DateOrder::MonthFirst, account);
+        if (month.report.status != ConversionStatus::NotQif) {
+            month.report.dateQuestion = report.dateQuestion;
+            pass = std::move(month);
         }
     } else if (dateOrder_ == DateOrderSetting::Ask && report.monthFirstWouldConvert) {
         report.status = ConversionStatus::DateOrderQuestion;
     }
-    return report;
+    return pass;
 }
 
-bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
-                               const CAcctInfo& cAcctInf) {
-    report_ = {};
-    if (!open_) {
-        report_ = Failed(ConversionStatus::QifUnreadable, "no QIF file is open");
-        return false;
-    }
+bool CQIFFile::StatementPathFits(const std::filesystem::path& tsw) {
     std::error_code ec;
-    if (FileExists(sTSWFilePath) && std::filesystem::equivalent(qifPath_, sTSWFilePath, ec)) {
+    if (FileExists(tsw) && std::filesystem::equivalent(qifPath_, tsw, ec)) {
         report_ = Failed(ConversionStatus::StatementUnwritable,
                          "it is the QIF file being converted; please give the converted file a "
                          "name of its own");
         report_.reasonAdvises = true;
         return false;
     }
-    if (std::filesystem::is_directory(sTSWFilePath, ec)) {
+    if (std::filesystem::is_directory(tsw, ec)) {
         report_ = Failed(ConversionStatus::StatementUnwritable,
                          "a folder has that name; please give the converted file a name of its "
                          "own");
         report_.reasonAdvises = true;
         return false;
     }
+    return true;
+}
+
+bool CQIFFile::ReadQIF(const CAcctInfo& cAcctInf) {
+    report_ = {};
+    read_ = {};
+    statement_ = {};
+    if (!open_) {
+        report_ = Failed(ConversionStatus::QifUnreadable, "no QIF file is open");
+        return false;
+    }
     try {
-        // Each conversion reads the file from its first byte.
+        // Each reading starts from the file's first byte.
         std::string bytes;
         FileError error;
         if (const auto e = ops_.Rewind(file_)) {
@@ -375,7 +456,32 @@ bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
             report_ = Failed(ConversionStatus::QifUnreadable, error.Reason());
             return false;
         }
-        report_ = Convert(bytes, sTSWFilePath, cAcctInf);
+        Pass pass = Convert(bytes, cAcctInf);
+        report_ = std::move(pass.report);
+        if (report_.status == ConversionStatus::Read) {
+            statement_ = std::move(pass.statement);
+            read_ = report_;
+        }
+    } catch (const std::bad_alloc&) {
+        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+    } catch (const std::length_error&) {
+        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+    }
+    return report_.status == ConversionStatus::Read;
+}
+
+bool CQIFFile::WriteTSW(const std::filesystem::path& sTSWFilePath, const CAcctInfo& cAcctInf,
+                        const std::vector<bool>& keep,
+                        const std::optional<Amount>& closingBalance) {
+    if (read_.status != ConversionStatus::Read) {
+        report_ = Failed(ConversionStatus::NotRun, "the QIF file was not read");
+        return false;
+    }
+    if (!StatementPathFits(sTSWFilePath)) {
+        return false;
+    }
+    try {
+        report_ = Save(sTSWFilePath, cAcctInf, keep, closingBalance);
     } catch (const std::bad_alloc&) {
         report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
     } catch (const std::length_error&) {
@@ -387,6 +493,17 @@ bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
         report_ = Failed(ConversionStatus::StatementUnwritable, e.what());
     }
     return report_.converted();
+}
+
+bool CQIFFile::ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath,
+                               const CAcctInfo& cAcctInf) {
+    // The path is checked first, so a path that can never be written is
+    // said before the file is read.
+    report_ = {};
+    if (open_ && !StatementPathFits(sTSWFilePath)) {
+        return false;
+    }
+    return ReadQIF(cAcctInf) && WriteTSW(sTSWFilePath, cAcctInf);
 }
 
 }  // namespace qifimport

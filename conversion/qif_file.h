@@ -13,6 +13,8 @@
 #include "common/records.h"
 #include "conversion/conversion_report.h"
 #include "conversion/qif_fields.h"
+#include "statement/fitid.h"
+#include "statement/statement.h"
 #include "statement/statement_writer.h"
 
 namespace qifimport {
@@ -33,11 +35,14 @@ enum class DateOrderSetting {
     Ask,
 };
 
-/// Reads one QIF file and drives a statement writer so that a TSW statement
-/// file comes out of it: create, open, convert, destroy. The file is read
-/// whole and record by record (QifRecordReader says how). A statement holds
-/// the transactions of one account of the file; a file with several asks
-/// which (ConversionStatus::SeveralAccounts) unless one was chosen.
+/// Reads one QIF file into a statement (statement/statement.h) and drives a
+/// statement writer so that a TSW statement file comes out of it: create,
+/// open, read, write, destroy. The file is read whole and record by record
+/// (QifRecordReader says how), and nothing is written before it has been
+/// read to its end, so the caller can show the statement first and write
+/// only the transactions the user keeps. A statement holds the transactions
+/// of one account of the file; a file with several asks which
+/// (ConversionStatus::SeveralAccounts) unless one was chosen.
 class CQIFFile {
   public:
     using WriterFactory = std::function<std::unique_ptr<StatementWriter>()>;
@@ -55,11 +60,27 @@ class CQIFFile {
     /// then says why.
     bool OpenFile(const std::filesystem::path& sQIFFilePath);
 
-    /// Converts the open file into the statement file for the account. True
-    /// only when the statement file was saved whole; a failed conversion
-    /// leaves what was at the statement path before, and never touches the
-    /// QIF file. The report says how it went.
+    /// Converts the open file into the statement file for the account:
+    /// ReadQIF, then WriteTSW with every transaction. True only when the
+    /// statement file was saved whole; a failed conversion leaves what was at
+    /// the statement path before, and never touches the QIF file. The report
+    /// says how it went.
     bool ConvertQIFtoTSW(const std::filesystem::path& sTSWFilePath, const CAcctInfo& cAcctInf);
+
+    /// Reads the open file for the account into statement(); nothing is
+    /// written. True when the statement may be written (the report's status
+    /// is then ConversionStatus::Read); otherwise the report says why not,
+    /// or which question the caller must ask first.
+    bool ReadQIF(const CAcctInfo& cAcctInf);
+    /// The statement ReadQIF read last.
+    const Statement& statement() const { return statement_; }
+    /// Writes the statement ReadQIF read, with the transactions whose `keep`
+    /// entry is true (all of them when `keep` is empty) and the closing
+    /// balance when one is given (else 0.00). True only when the file was
+    /// saved whole; the report says how it went.
+    bool WriteTSW(const std::filesystem::path& sTSWFilePath, const CAcctInfo& cAcctInf,
+                  const std::vector<bool>& keep = {},
+                  const std::optional<Amount>& closingBalance = std::nullopt);
 
     const ConversionReport& Report() const { return report_; }
     /// Day first unless told otherwise.
@@ -77,37 +98,43 @@ class CQIFFile {
     /// (ConversionStatus::NoTransactions) instead of giving an empty
     /// statement.
     void SetRequireTransactions(bool require) { requireTransactions_ = require; }
+    /// How the transactions get their FITIDs; from their content unless told
+    /// otherwise.
+    void SetFitidScheme(FitidScheme scheme) { fitidScheme_ = scheme; }
 
   private:
     // What one pass over the file found beside the report.
     struct Pass {
         ConversionReport report;
+        Statement statement;
         bool sawDateOption = false;
         bool severalAccounts = false;
         // Not a line of QIF: no header, no record with a date, yet not empty.
         bool noQif = false;
     };
-    // One pass over the file: the record reader feeding the writer, or
-    // reading only when there is no writer.
-    Pass Read(std::string_view bytes, DateOrder order, StatementWriter* writer,
-              const CAcctInfo& account) const;
+    // One pass over the file with the dates in one order: the transactions
+    // of the account kept, with their ids.
+    Pass Read(std::string_view bytes, DateOrder order) const;
     // What the pass found once the file is read: the accounts, the period,
     // the question about the dates, what a file without transactions held.
     void Summarise(const QifRecordReader& reader, const std::vector<std::size_t>& counts,
                    std::optional<std::size_t> kept, Pass& pass) const;
-    // A conversion with the dates in one order, from the writer's start to
-    // its save.
-    ConversionReport Attempt(std::string_view bytes, DateOrder order,
-                             const std::filesystem::path& tsw, const CAcctInfo& account) const;
+    // A reading with the dates in one order, and why it may not be written.
+    Pass Attempt(std::string_view bytes, DateOrder order, const CAcctInfo& account) const;
+    // The warnings of a statement read for the account.
+    void Warn(const CAcctInfo& account, Pass& pass) const;
     // Why the pass's outcome must not be saved: a question, several
     // accounts, nothing to import; Converted when it may be.
     ConversionStatus Hold(const Pass& pass, DateOrder order) const;
-    ConversionReport Save(StatementWriter& writer, ConversionReport pass,
-                          const CAcctInfo& account) const;
+    // Writes the transactions kept, from the writer's start to its save.
+    ConversionReport Save(const std::filesystem::path& tsw, const CAcctInfo& account,
+                          const std::vector<bool>& keep,
+                          const std::optional<Amount>& closingBalance) const;
     // True when the file has no date option and reads whole month first.
     bool ReadsWholeMonthFirst(std::string_view bytes) const;
-    ConversionReport Convert(std::string_view bytes, const std::filesystem::path& tsw,
-                             const CAcctInfo& account) const;
+    Pass Convert(std::string_view bytes, const CAcctInfo& account) const;
+    // Refuses a statement path that is the QIF file or a folder.
+    bool StatementPathFits(const std::filesystem::path& tsw);
     void CloseFile();
 
     WriterFactory makeWriter_;
@@ -121,10 +148,14 @@ class CQIFFile {
     std::optional<std::size_t> qifAccount_;
     std::optional<std::string> qifAccountName_;
     bool requireTransactions_ = false;
+    FitidScheme fitidScheme_ = FitidScheme::Content;
     FileOps::Handle file_{};
     bool open_ = false;
     std::filesystem::path qifPath_;
     ConversionReport report_;
+    Statement statement_;
+    // The report of the reading statement_ came from.
+    ConversionReport read_;
 };
 
 }  // namespace qifimport

@@ -291,6 +291,7 @@ bool QifRecordReader::EndRecord(QifRead& result) {
         return false;
     }
     QifRead read = ReadTransaction();
+    const std::size_t firstLine = record_.front().number;
     record_.clear();
     if (auto* transaction = std::get_if<CQIFTx>(&read)) {
         if (transaction->sDate().empty() || transaction->sAmount().empty()) {
@@ -298,6 +299,7 @@ bool QifRecordReader::EndRecord(QifRead& result) {
             return false;
         }
         account_ = current_;
+        transactionLine_ = firstLine;
         NoteBothReadings(dateText_);
         if (firstDates_.size() < 2) {
             firstDates_.push_back({dateLine_, PrintableExcerpt(dateText_)});

@@ -98,6 +98,8 @@ class QifRecordReader {
 
     /// The account (an index into accounts()) of the transaction Next gave last.
     std::size_t account() const { return account_; }
+    /// The first line of the record Next gave last.
+    std::size_t transactionLine() const { return transactionLine_; }
     /// The accounts seen so far; the first is the one without a name.
     const std::vector<QifAccount>& accounts() const { return accounts_; }
 
@@ -144,6 +146,7 @@ class QifRecordReader {
     std::vector<QifAccount> accounts_;
     std::size_t current_ = 0;  // the account records now belong to
     std::size_t account_ = 0;
+    std::size_t transactionLine_ = 0;
     QifContents contents_;
     std::string listType_;
     bool sawDateOption_ = false;

@@ -111,11 +111,12 @@ StatementLayout StandardInfoLayout(const CAcctInfo& account, const std::string& 
     return layout;
 }
 
-std::vector<LayoutElement> LedgerBalanceLayout(const std::string& endDate) {
+std::vector<LayoutElement> LedgerBalanceLayout(const std::string& endDate,
+                                               const std::string& balance) {
     std::vector<LayoutElement> elements;
     LayoutBuilder add(elements);
     const int ledger = add.Add(kUnderTop, "LEDGERBAL");
-    add.Add(ledger, "BALAMT", "0.00");
+    add.Add(ledger, "BALAMT", balance);
     add.Add(ledger, "DTASOF", endDate);
     return elements;
 }
@@ -138,38 +139,64 @@ const StatementPaths& PathsFor(const CAcctInfo& account) {
     return IsCreditCard(account) ? card : bank;
 }
 
-void TransactionElements::Make(const CQIFTx& tx, bool creditCard, FitidMaker& fitids) {
-    // A payee of blanks names nobody: the memo, or the fallback, says more.
-    std::string_view name = tx.sPayee();
-    if (TrimBlanks(name).empty()) {
-        name = tx.sMemo();
-    }
-    if (TrimBlanks(name).empty()) {
-        name = "Not Provided";
-    }
-    name = FirstCharacters(StatementText(name, name_), kNameLimit);
-    const std::string_view num = StatementText(tx.sNum(), num_);
-    const std::string_view checkNum = LastCharacters(num, kCheckNumLimit);
-    const std::string_view date = StatementText(tx.sDate(), date_);
-    const std::string_view amount = StatementText(tx.sAmount(), amount_);
-    const std::string_view memo = StatementText(tx.sMemo(), memo_);
-    const std::string_view fitid =
-        fitids.Next(date, amount, num, StatementText(tx.sPayee(), payee_), memo);
+std::string TransactionFitid(const CQIFTx& tx, FitidMaker& fitids) {
+    std::string num;
+    std::string date;
+    std::string amount;
+    std::string memo;
+    std::string payee;
+    return std::string(fitids.Next(StatementText(tx.sDate(), date),
+                                   StatementText(tx.sAmount(), amount),
+                                   StatementText(tx.sNum(), num), StatementText(tx.sPayee(), payee),
+                                   StatementText(tx.sMemo(), memo)));
+}
 
-    const bool negative = !tx.sAmount().empty() && tx.sAmount().front() == '-';
+void TransactionElements::MakeTexts(const CQIFTx& tx) {
+    // A payee of blanks names nobody: the memo, or the fallback, says more.
+    nameText_ = tx.sPayee();
+    if (TrimBlanks(nameText_).empty()) {
+        nameText_ = tx.sMemo();
+    }
+    if (TrimBlanks(nameText_).empty()) {
+        nameText_ = "Not Provided";
+    }
+    nameText_ = FirstCharacters(StatementText(nameText_, name_), kNameLimit);
+    checkNumText_ = LastCharacters(StatementText(tx.sNum(), num_), kCheckNumLimit);
+    dateText_ = StatementText(tx.sDate(), date_);
+    amountText_ = StatementText(tx.sAmount(), amount_);
+    memoText_ = StatementText(tx.sMemo(), memo_);
+    negative_ = !tx.sAmount().empty() && tx.sAmount().front() == '-';
+}
+
+void TransactionElements::Add(bool creditCard, std::string_view fitid) {
     count_ = 0;
     const auto add = [this](std::string_view element, std::string_view text) {
         children_[count_++] = {element, text};
     };
-    add("TRNTYPE", negative != creditCard ? "DEBIT" : "CREDIT");
-    add("DTPOSTED", date);
-    add("TRNAMT", amount);
+    add("TRNTYPE", negative_ != creditCard ? "DEBIT" : "CREDIT");
+    add("DTPOSTED", dateText_);
+    add("TRNAMT", amountText_);
     add("FITID", fitid);
-    if (!checkNum.empty()) {
-        add("CHECKNUM", checkNum);
+    if (!checkNumText_.empty()) {
+        add("CHECKNUM", checkNumText_);
     }
-    add("NAME", name);
-    add("MEMO", memo);
+    add("NAME", nameText_);
+    add("MEMO", memoText_);
+}
+
+void TransactionElements::Make(const CQIFTx& tx, bool creditCard, FitidMaker& fitids) {
+    MakeTexts(tx);
+    // The id hashes the whole check number, not the part the statement shows.
+    const std::string_view num = StatementText(tx.sNum(), num_);
+    const std::string_view fitid =
+        fitids.Next(dateText_, amountText_, num, StatementText(tx.sPayee(), payee_), memoText_);
+    checkNumText_ = LastCharacters(num, kCheckNumLimit);
+    Add(creditCard, fitid);
+}
+
+void TransactionElements::Make(const CQIFTx& tx, bool creditCard, std::string_view fitid) {
+    MakeTexts(tx);
+    Add(creditCard, fitid);
 }
 
 }  // namespace qifimport

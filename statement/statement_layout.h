@@ -40,6 +40,10 @@ std::string_view StatementText(std::string_view text, std::string& scratch);
 std::string_view FirstCharacters(std::string_view text, std::size_t limit);
 std::string_view LastCharacters(std::string_view text, std::size_t limit);
 
+/// The FITID of a transaction, made from its texts as the statement holds
+/// them.
+std::string TransactionFitid(const CQIFTx& tx, FitidMaker& fitids);
+
 /// One element of a fixed part of the statement.
 struct LayoutElement {
     /// Where it goes: under the entry of this index of the same list, or
@@ -67,7 +71,8 @@ StatementLayout StandardInfoLayout(const CAcctInfo& account, const std::string& 
 
 /// The ledger balance (LEDGERBAL with BALAMT and DTASOF), appended under
 /// the statement element after the transactions.
-std::vector<LayoutElement> LedgerBalanceLayout(const std::string& endDate);
+std::vector<LayoutElement> LedgerBalanceLayout(const std::string& endDate,
+                                               const std::string& balance = "0.00");
 
 /// The absolute path of each entry of a layout whose top is `top`
 /// ("/OFX"): entry i's path is its parent's path, "/" and its name.
@@ -94,9 +99,16 @@ class TransactionElements {
     /// Makes the elements of the transaction; the texts may point into the
     /// record, which must outlive their use. `fitids` gives the FITID.
     void Make(const CQIFTx& tx, bool creditCard, FitidMaker& fitids);
+    /// The same with the FITID given.
+    void Make(const CQIFTx& tx, bool creditCard, std::string_view fitid);
     std::span<const CDoXML::ChildElement> children() const { return {children_.data(), count_}; }
 
   private:
+    // The texts other than the FITID, fit for the statement.
+    void MakeTexts(const CQIFTx& tx);
+    void Add(bool creditCard, std::string_view fitid);
+    std::string_view nameText_, checkNumText_, dateText_, amountText_, memoText_;
+    bool negative_ = false;
     // Buffers for texts that are not fit as they are.
     std::string name_, num_, date_, amount_, memo_, payee_;
     std::array<CDoXML::ChildElement, 7> children_{};

@@ -5,6 +5,7 @@
 
 #include "common/file_io.h"
 #include "common/records.h"
+#include "statement/statement.h"
 
 namespace qifimport {
 
@@ -39,11 +40,21 @@ class StatementWriter {
     /// when any of its elements could not be made. Nothing that follows can
     /// mend the statement then: the caller stops and reports Failure().
     virtual bool WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) = 0;
+    /// The same for a transaction of a statement model, whose FITID was made
+    /// when the file was read; writers that make no ids of their own take
+    /// its QIF fields.
+    virtual bool WriteStatementTrans(const StatementTransaction& txn, const CAcctInfo& AcctData) {
+        return WriteOFXTrans(txn.tx, AcctData);
+    }
     /// The statement period (yyyymmdd, or empty when no date was read).
     virtual void InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
                                         const std::string& sEndDate) = 0;
-    /// The ledger balance as of the end date.
+    /// The ledger balance as of the end date: the one SetLedgerBalance gave,
+    /// else 0.00.
     virtual void InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) = 0;
+    /// The closing balance the bank shows, as "-1234.56"; set before
+    /// InsertLEDGERBAL.
+    virtual void SetLedgerBalance(const std::string&) {}
     /// Writes the statement file whole; false when it could not be written,
     /// and then what was at the path before is untouched.
     virtual bool SaveFile() = 0;

@@ -134,13 +134,16 @@ bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
     return loaded && whole;
 }
 
-bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
+void CTSWFile::FindList(const CAcctInfo& AcctData) {
     const bool credit = IsCreditCard(AcctData);
     if (!list_ || listIsCreditCard_ != credit) {
         list_ = cXMLDoc.FindElement(PathsFor(AcctData).transactionList);
         listIsCreditCard_ = credit;
     }
-    transaction_.Make(cTxn, credit, fitids_);
+}
+
+bool CTSWFile::AppendTransaction(const CAcctInfo& AcctData) {
+    FindList(AcctData);
     const bool appended =
         Check(list_ && cXMLDoc.AppendElement(*list_, "STMTTRN", transaction_.children()));
     if (lTxnCount == std::numeric_limits<std::int32_t>::max()) {
@@ -148,6 +151,19 @@ bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
     }
     ++lTxnCount;
     return appended;
+}
+
+bool CTSWFile::WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) {
+    transaction_.Make(cTxn, IsCreditCard(AcctData), fitids_);
+    return AppendTransaction(AcctData);
+}
+
+bool CTSWFile::WriteStatementTrans(const StatementTransaction& txn, const CAcctInfo& AcctData) {
+    if (numbered_) {
+        return WriteOFXTrans(txn.tx, AcctData);
+    }
+    transaction_.Make(txn.tx, IsCreditCard(AcctData), txn.fitid);
+    return AppendTransaction(AcctData);
 }
 
 void CTSWFile::InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
@@ -158,7 +174,8 @@ void CTSWFile::InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::stri
 }
 
 void CTSWFile::InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) {
-    AppendLayout(LedgerBalanceLayout(OrServerDate(sEndDate)), PathsFor(AcctData).statement);
+    AppendLayout(LedgerBalanceLayout(OrServerDate(sEndDate), ledgerBalance_),
+                 PathsFor(AcctData).statement);
 }
 
 std::string CTSWFile::OrServerDate(const std::string& date) const {

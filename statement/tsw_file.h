@@ -64,6 +64,9 @@ class CTSWFile final : public StatementWriter {
     /// it in the statement, when any of its elements could not be made.
     /// Throws std::overflow_error past 2147483647 transactions.
     bool WriteOFXTrans(const CQIFTx& cTxn, const CAcctInfo& AcctData) override;
+    /// Takes the transaction's own FITID, unless the ids are numbered.
+    bool WriteStatementTrans(const StatementTransaction& txn, const CAcctInfo& AcctData) override;
+    void SetLedgerBalance(const std::string& balance) override { ledgerBalance_ = balance; }
     void InsertSTMTStartEndDate(const CAcctInfo& AcctData, const std::string& sStartDate,
                                 const std::string& sEndDate) override;
     void InsertLEDGERBAL(const CAcctInfo& AcctData, const std::string& sEndDate) override;
@@ -76,7 +79,10 @@ class CTSWFile final : public StatementWriter {
 
     /// How FITIDs are made; from each transaction's content unless told
     /// otherwise. Set it before the first transaction.
-    void SetFitidScheme(FitidScheme scheme) { fitids_ = FitidMaker(scheme); }
+    void SetFitidScheme(FitidScheme scheme) {
+        fitids_ = FitidMaker(scheme);
+        numbered_ = scheme == FitidScheme::Sequence;
+    }
 
     /// The date of today as yyyymmdd, local time.
     static std::string LocalDate();
@@ -103,6 +109,11 @@ class CTSWFile final : public StatementWriter {
     CDoXML cXMLDoc;
     std::int32_t lTxnCount = 0;
     FitidMaker fitids_;
+    bool numbered_ = false;
+    std::string ledgerBalance_ = "0.00";
+    // Appends the elements transaction_ holds.
+    bool AppendTransaction(const CAcctInfo& AcctData);
+    void FindList(const CAcctInfo& AcctData);
     TransactionElements transaction_;
     // The transaction list, found once for the kind of account it is for.
     std::optional<CDoXML::ElementRef> list_;
