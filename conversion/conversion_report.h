@@ -53,6 +53,8 @@ struct QifAccountSummary {
     /// Its period (yyyymmdd).
     std::string startDate;
     std::string endDate;
+    /// The "!Type:" its transactions came under ("Bank", "CCard", ...).
+    std::string sectionType;
 };
 
 /// Why the dates may be month first.

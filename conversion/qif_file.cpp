@@ -229,7 +229,8 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
     for (std::size_t id = 0; id < counts.size(); ++id) {
         if (counts[id] > 0) {
             const QifAccount& a = accounts[id];
-            report.accounts.push_back({id, a.name, a.type, counts[id], a.earliest, a.latest});
+            report.accounts.push_back(
+                {id, a.name, a.type, counts[id], a.earliest, a.latest, a.sectionType});
         }
     }
     report.account = kept.value_or(AnyChosen() ? accounts.size() : 0);
@@ -375,15 +376,15 @@ void CQIFFile::Warn(const CAcctInfo& account, Pass& pass) const {
         if (a.id != report.account) {
             continue;
         }
-        const bool cardFile = EqualsIgnoringCase(a.type, "CCard");
-        const bool bankFile =
-            EqualsIgnoringCase(a.type, "Bank") || EqualsIgnoringCase(a.type, "Cash");
+        // An account record's type says more than the section's header.
+        const std::string& type = a.type.empty() ? a.sectionType : a.type;
+        const bool cardFile = EqualsIgnoringCase(type, "CCard");
+        const bool bankFile = EqualsIgnoringCase(type, "Bank") || EqualsIgnoringCase(type, "Cash");
         if (cardFile && !IsCreditCard(account)) {
-            warnings.push_back(
-                "the file is a credit card's (!Type:CCard) and the account is a "
-                "bank account");
+            warnings.push_back("the file is a credit card's (!Type:" + type +
+                               ") and the account is a bank account");
         } else if (bankFile && IsCreditCard(account)) {
-            warnings.push_back("the file is a bank account's (!Type:" + a.type +
+            warnings.push_back("the file is a bank account's (!Type:" + type +
                                ") and the account is a credit card");
         }
     }

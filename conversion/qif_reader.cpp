@@ -121,6 +121,7 @@ void QifRecordReader::Header(std::string_view text) {
             listType_ = std::string(type);
         } else {
             section_ = IsInvestmentType(type) ? Section::Investments : Section::Transactions;
+            sectionType_ = std::string(type);
         }
         return;
     }
@@ -300,6 +301,9 @@ bool QifRecordReader::EndRecord(QifRead& result) {
         }
         account_ = current_;
         transactionLine_ = firstLine;
+        if (accounts_[current_].sectionType.empty()) {
+            accounts_[current_].sectionType = sectionType_;
+        }
         NoteBothReadings(dateText_);
         if (firstDates_.size() < 2) {
             firstDates_.push_back({dateLine_, PrintableExcerpt(dateText_)});

@@ -51,6 +51,8 @@ struct QifAccount {
     std::string name;
     /// The account's QIF type ("Bank", "CCard", "Invst", ...), as written.
     std::string type;
+    /// The type of the "!Type:" header its first transaction came under.
+    std::string sectionType;
     /// The earliest and latest date of its records (yyyymmdd), "" before
     /// any; the date of a record dropped for lack of an amount counts too.
     std::string earliest;
@@ -149,6 +151,7 @@ class QifRecordReader {
     std::size_t transactionLine_ = 0;
     QifContents contents_;
     std::string listType_;
+    std::string sectionType_;
     bool sawDateOption_ = false;
     bool bothWays_ = true;
     std::vector<QifDateLine> firstDates_;

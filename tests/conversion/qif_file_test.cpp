@@ -894,6 +894,80 @@ TEST(QifFileReal, StatementPathThatIsTheQifFileFails) {
     EXPECT_EQ(ReadFile(run.qif), qif);
 }
 
+// What the review leaves out is left out of the statement, and the rest keep
+// the ids they have when everything is written: the second of two identical
+// coffees is still the second.
+TEST(QifFileReal, KeptTransactionsKeepTheirIdsAndTheBalanceIsWritten) {
+    RealConversion run;
+    WriteFile(run.qif,
+              "!Type:Bank\r\nD1/3/2024\r\nT-3.20\r\nPCafe\r\n^\r\n"
+              "D1/3/2024\r\nT-3.20\r\nPCafe\r\n^\r\nD2/3/2024\r\nT100\r\n^\r\n");
+    CQIFFile reader;
+    ASSERT_TRUE(reader.OpenFile(run.qif));
+    ASSERT_TRUE(reader.ReadQIF(CAcctInfo{}));
+    EXPECT_EQ(reader.Report().status, ConversionStatus::Read);
+    EXPECT_FALSE(std::filesystem::exists(run.tsw));  // reading writes nothing
+    const Statement statement = reader.statement();
+    ASSERT_EQ(statement.transactions.size(), 3U);
+    EXPECT_NE(statement.transactions[0].fitid, statement.transactions[1].fitid);
+    EXPECT_EQ(statement.transactions[2].line, 10U);
+    EXPECT_EQ(statement.transactions[2].amount.MinorUnits(), "10000");
+
+    ASSERT_TRUE(
+        reader.WriteTSW(run.tsw, CAcctInfo{}, {false, true, false}, Amount::Parse("-12.5")));
+    EXPECT_EQ(reader.Report().transactionsWritten, 1U);
+    const std::string written = ReadFile(run.tsw);
+    EXPECT_EQ(written.find(statement.transactions[0].fitid), std::string::npos);
+    EXPECT_NE(written.find("<FITID>" + statement.transactions[1].fitid + "</FITID>"),
+              std::string::npos);
+    EXPECT_EQ(written.find(statement.transactions[2].fitid), std::string::npos);
+    EXPECT_NE(written.find("<BALAMT>-12.50</BALAMT><DTASOF>20240302</DTASOF>"), std::string::npos);
+    // The period stays the file's, whatever is left out.
+    EXPECT_NE(written.find("<DTEND>20240302</DTEND>"), std::string::npos);
+
+    // Writing needs a reading first.
+    CQIFFile fresh;
+    EXPECT_FALSE(fresh.WriteTSW(run.tsw, CAcctInfo{}));
+}
+
+// The account's kind against the file's, and the order the dates were read
+// in, become warnings of the statement.
+TEST(QifFileReal, WarningsNameWhatDoesNotFit) {
+    struct Case {
+        const char* header;
+        const char* type;
+        DateOrderSetting order;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"!Type:CCard",
+         "BANK",
+         DateOrderSetting::DayFirst,
+         {"the file is a credit card's (!Type:CCard) and the account is a bank account"}},
+        {"!Type:Bank",
+         "CREDIT",
+         DateOrderSetting::DayFirst,
+         {"the file is a bank account's (!Type:Bank) and the account is a credit card"}},
+        {"!Type:CCard", "CREDIT", DateOrderSetting::DayFirst, {}},
+        {"!Type:Bank", "CHECKING", DateOrderSetting::DayFirst, {}},
+        {"!Type:Bank",
+         "CHECKING",
+         DateOrderSetting::MonthFirst,
+         {"the dates were read month first (month/day/year)"}},
+    };
+    for (const auto& c : cases) {
+        RealConversion run;
+        WriteFile(run.qif, std::string(c.header) + "\r\nD1/3/2024\r\nT-3.20\r\n^\r\n");
+        CQIFFile reader;
+        reader.SetDateOrder(c.order);
+        CAcctInfo account;
+        account.AcctType = c.type;
+        ASSERT_TRUE(reader.OpenFile(run.qif));
+        ASSERT_TRUE(reader.ReadQIF(account)) << c.header;
+        EXPECT_EQ(reader.statement().warnings, c.warnings) << c.header << " " << c.type;
+    }
+}
+
 TEST(QifFileReal, BadInputFailsCleanlyOrConverts) {
     RealConversion run;
     std::string garbage = "D";
