@@ -84,6 +84,31 @@ std::string Contents(const QifRecordReader& reader) {
     return text;
 }
 
+// For dates in order both ways: the reading whose period is at most a third
+// of the other's, if one is.
+std::optional<DateOrder> ShorterReading(const ConversionReport& report) {
+    const long day = DaysBetween(report.dayFirstPeriod.start, report.dayFirstPeriod.end);
+    const long month = DaysBetween(report.monthFirstPeriod.start, report.monthFirstPeriod.end);
+    if (month < day && month * 3 <= day) {
+        return DateOrder::MonthFirst;
+    }
+    if (day < month && day * 3 <= month) {
+        return DateOrder::DayFirst;
+    }
+    return std::nullopt;
+}
+
+ConversionReport MarkFault(const QifAmountLine& amount, const std::string& why) {
+    ConversionReport report = Failed(ConversionStatus::NotQif, "'" + amount.text + "' " + why);
+    report.failureLine = amount.line;
+    report.failureText = amount.text;
+    return report;
+}
+
+const char* MarkName(DecimalMark mark) {
+    return mark == DecimalMark::Comma ? "comma" : "point";
+}
+
 bool AnyDate(const std::vector<QifAccount>& accounts) {
     for (const auto& a : accounts) {
         if (!a.earliest.empty()) {
@@ -142,12 +167,13 @@ bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
     return true;
 }
 
-CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, StatementWriter* writer,
-                              const CAcctInfo& account) const {
+CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, DecimalMark mark,
+                              StatementWriter* writer, const CAcctInfo& account) const {
     Pass pass;
     ConversionReport& report = pass.report;
     report.dateOrder = order;
-    QifRecordReader reader(bytes, order);
+    report.decimalMark = mark;
+    QifRecordReader reader(bytes, order, mark);
     std::vector<std::size_t> counts;
     std::optional<std::size_t> kept;
     for (;;) {
@@ -217,10 +243,23 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
         report.startDate = accounts[report.account].earliest;
         report.endDate = accounts[report.account].latest;
         const QifAccount& a = accounts[report.account];
-        if (reader.datesReadBothWays() && !pass.sawDateOption && a.monthFirst.inOrder() &&
-            !a.dayFirst.inOrder()) {
-            report.dateQuestion = DateQuestion::InOrderOnlyMonthFirst;
+        if (reader.datesReadBothWays() && !pass.sawDateOption && a.readingsDiffer &&
+            a.monthFirst.inOrder()) {
+            if (!a.dayFirst.inOrder()) {
+                report.dateQuestion = DateQuestion::InOrderOnlyMonthFirst;
+            } else if (a.dayFirst.earliest != a.dayFirst.latest) {
+                report.dateQuestion = DateQuestion::InOrderBothWays;
+                report.dayFirstPeriod = {a.dayFirst.earliest, a.dayFirst.latest};
+                report.monthFirstPeriod = {a.monthFirst.earliest, a.monthFirst.latest};
+            }
         }
+    }
+    pass.marks = reader.decimalMarks();
+    if (const QifCutShort& cut = reader.cutShort(); cut.line > 0) {
+        report.cutShortWarning = "The file may be cut short: its last line, '" + cut.excerpt +
+                                 "' (line " + std::to_string(cut.line) +
+                                 "), has no line end, and its record no '^' to end it. If the "
+                                 "download was interrupted, please download the file again.";
     }
     report.recordsWithoutDateOrAmount = reader.droppedRecords();
     report.investmentRecords = reader.investmentRecords();
@@ -233,7 +272,7 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
 }
 
 bool CQIFFile::ReadsWholeMonthFirst(std::string_view bytes) const {
-    const Pass month = Read(bytes, DateOrder::MonthFirst, nullptr, CAcctInfo{});
+    const Pass month = Read(bytes, DateOrder::MonthFirst, DecimalMark::Point, nullptr, CAcctInfo{});
     return month.report.converted() && !month.sawDateOption;
 }
 
@@ -259,6 +298,14 @@ ConversionStatus CQIFFile::Hold(const Pass& pass, DateOrder order) const {
         (dateOrder_ == DateOrderSetting::FromFile || dateOrder_ == DateOrderSetting::Ask)) {
         return ConversionStatus::DateOrderQuestion;
     }
+    if (report.dateQuestion == DateQuestion::InOrderBothWays && order == DateOrder::DayFirst &&
+        (dateOrder_ == DateOrderSetting::Ask || (dateOrder_ == DateOrderSetting::FromFile &&
+                                                 ShorterReading(report) != DateOrder::DayFirst))) {
+        return ConversionStatus::DateOrderQuestion;
+    }
+    if (!acceptCutShort_ && !report.cutShortWarning.empty()) {
+        return ConversionStatus::CutShort;
+    }
     if (report.transactionsWritten == 0 && (requireTransactions_ || report.investmentRecords > 0)) {
         return ConversionStatus::NoTransactions;
     }
@@ -279,7 +326,52 @@ ConversionReport CQIFFile::Save(StatementWriter& writer, ConversionReport report
     return report;
 }
 
-ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
+bool CQIFFile::SettleDecimalMark(const Pass& pass, DecimalMark mark,
+                                 ConversionReport& report) const {
+    const DecimalMarkEvidence& e = pass.marks;
+    if (e.point > 0 && e.comma > 0) {
+        // One reading of the file would change the amounts of the other:
+        // the mark of fewer amounts (or shown later) is the odd one.
+        const bool commaOdd =
+            e.comma < e.point || (e.comma == e.point && e.firstComma.line > e.firstPoint.line);
+        const QifAmountLine& odd = commaOdd ? e.firstComma : e.firstPoint;
+        const QifAmountLine& usual = commaOdd ? e.firstPoint : e.firstComma;
+        report = MarkFault(odd, std::string("shows a decimal ") + (commaOdd ? "comma" : "point") +
+                                    ", but other amounts of the file show a decimal " +
+                                    (commaOdd ? "point" : "comma") + " (such as '" + usual.text +
+                                    "' on line " + std::to_string(usual.line) +
+                                    "), so its amounts cannot all be read right");
+        return false;
+    }
+    const std::optional<DecimalMark> shown = e.point > 0   ? std::optional(DecimalMark::Point)
+                                             : e.comma > 0 ? std::optional(DecimalMark::Comma)
+                                                           : std::nullopt;
+    if (decimalMark_ != DecimalMarkSetting::FromFile) {
+        if (shown && *shown != mark) {
+            const QifAmountLine& first = *shown == DecimalMark::Point ? e.firstPoint : e.firstComma;
+            report = MarkFault(first, std::string("shows a decimal ") + MarkName(*shown) +
+                                          ", not the decimal " + MarkName(mark) +
+                                          " the amounts were to be read with");
+            return false;
+        }
+        report.decimalMarkSource = DecimalMarkSource::Setting;
+        return true;
+    }
+    if (shown) {
+        report.decimalMark = *shown;
+        report.decimalMarkSource = DecimalMarkSource::File;
+        // Read with the other mark, only the amounts that read both ways differ.
+        return *shown == mark || e.undecided.empty();
+    }
+    if (!e.undecided.empty()) {
+        report.status = ConversionStatus::DecimalMarkQuestion;
+        report.decimalMarkExamples = e.undecided;
+        return false;
+    }
+    return true;
+}
+
+ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order, DecimalMark mark,
                                    const std::filesystem::path& tsw,
                                    const CAcctInfo& account) const {
     const std::unique_ptr<StatementWriter> writer = makeWriter_();
@@ -293,7 +385,7 @@ ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
                                              ? std::string("the statement could not be started")
                                              : failure.reason);
     }
-    Pass pass = Read(bytes, order, writer.get(), account);
+    Pass pass = Read(bytes, order, mark, writer.get(), account);
     ConversionReport& report = pass.report;
     if (report.status == ConversionStatus::NotQif) {
         // A date that is none only because the file writes its dates month
@@ -315,21 +407,34 @@ ConversionReport CQIFFile::Attempt(std::string_view bytes, DateOrder order,
     if (!report.converted()) {
         return report;
     }
+    if (!SettleDecimalMark(pass, mark, report)) {
+        if (report.converted() && report.decimalMark != mark) {
+            return Attempt(bytes, order, report.decimalMark, tsw, account);
+        }
+        return report;
+    }
     return Save(*writer, std::move(report), account);
 }
 
 ConversionReport CQIFFile::Convert(std::string_view bytes, const std::filesystem::path& tsw,
                                    const CAcctInfo& account) const {
     if (std::string why = NotQifText(bytes); !why.empty()) {
-        return Failed(ConversionStatus::NotQif, std::move(why));
+        ConversionReport failed = Failed(ConversionStatus::NotQif, std::move(why));
+        // An OFX file is a fine file of another kind: its words say what to do.
+        failed.reasonAdvises = LooksLikeOfx(bytes);
+        return failed;
     }
     const DateOrder first =
         dateOrder_ == DateOrderSetting::MonthFirst ? DateOrder::MonthFirst : DateOrder::DayFirst;
-    ConversionReport report = Attempt(bytes, first, tsw, account);
-    const bool monthFirstLikely = report.dateQuestion != DateQuestion::None;
+    const DecimalMark mark =
+        decimalMark_ == DecimalMarkSetting::Comma ? DecimalMark::Comma : DecimalMark::Point;
+    ConversionReport report = Attempt(bytes, first, mark, tsw, account);
+    const bool monthFirstLikely = report.dateQuestion != DateQuestion::None &&
+                                  (report.dateQuestion != DateQuestion::InOrderBothWays ||
+                                   ShorterReading(report) == DateOrder::MonthFirst);
     if (dateOrder_ == DateOrderSetting::FromFile && monthFirstLikely &&
         (report.monthFirstWouldConvert || report.status == ConversionStatus::DateOrderQuestion)) {
-        ConversionReport month = Attempt(bytes, DateOrder::MonthFirst, tsw, account);
+        ConversionReport month = Attempt(bytes, DateOrder::MonthFirst, mark, tsw, account);
         if (month.status != ConversionStatus::NotQif) {
             month.dateQuestion = report.dateQuestion;
             report = std::move(month);
