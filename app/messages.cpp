@@ -125,6 +125,27 @@ std::string InOrderMonthFirstQuestion(const std::string& qifPath, const Conversi
            both + "\r\n\r\nDo you want to convert the file with its dates read as month/day/year?";
 }
 
+std::string InOrderBothWaysQuestion(const std::string& qifPath, const ConversionReport& outcome) {
+    const auto period = [](const DatePeriod& p) {
+        return ReadableDate(p.start) + " to " + ReadableDate(p.end);
+    };
+    return "The dates in " + qifPath +
+           " may be written day first or month first: every one of them is a date read either "
+           "way, and either way they follow the order of the file. Read day first they run " +
+           period(outcome.dayFirstPeriod) + ", read month first " +
+           period(outcome.monthFirstPeriod) +
+           ".\r\n\r\nDo you want to convert the file with its dates read as month/day/year?";
+}
+
+std::string DecimalCommaQuestion(const std::string& qifPath, const ConversionReport& outcome) {
+    return "The amounts in " + qifPath +
+           " do not show whether their decimal mark is a point or a comma, and some of them "
+           "read differently either way:" +
+           AmountsReadBothWays(outcome) +
+           "\r\n\r\nDo you want to convert the file with a decimal comma (1.234,56), as "
+           "written in much of Europe? No reads it with a decimal point (1,234.56).";
+}
+
 QString ChooseAccountTitle() {
     return QStringLiteral("Choose the account to import");
 }

@@ -38,6 +38,13 @@ std::string ListHasMalformedLines(const std::string& listPath,
 /// Questions before a conversion.
 std::string MonthFirstQuestion(const std::string& qifPath, const ConversionReport& outcome);
 std::string InOrderMonthFirstQuestion(const std::string& qifPath, const ConversionReport& outcome);
+/// Dates in order read either way (DateQuestion::InOrderBothWays): both
+/// periods; "yes" reads them month first.
+std::string InOrderBothWaysQuestion(const std::string& qifPath, const ConversionReport& outcome);
+/// Amounts that read both ways and none that shows the decimal mark
+/// (ConversionStatus::DecimalMarkQuestion): two of them read both ways;
+/// "yes" reads them with a decimal comma.
+std::string DecimalCommaQuestion(const std::string& qifPath, const ConversionReport& outcome);
 /// The account question: its title, its text, and one line per account.
 QString ChooseAccountTitle();
 QString ChooseAccountText(const QString& qifPath);

@@ -56,6 +56,7 @@ bool TextLines::Next(std::string_view& line) {
     }
     const auto end = text_.find_first_of("\r\n", pos_);
     std::string_view raw;
+    lineEnded_ = end != std::string_view::npos;
     if (end == std::string_view::npos) {
         raw = text_.substr(pos_);
         pos_ = text_.size();

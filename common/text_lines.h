@@ -25,12 +25,16 @@ class TextLines {
     bool Next(std::string_view& line);
     /// The number of the line Next gave last, counting from 1.
     std::size_t number() const { return number_; }
+    /// False when the line Next gave last ran to the end of the text
+    /// without a line end.
+    bool lineEnded() const { return lineEnded_; }
 
   private:
     std::string utf16_;  // the whole text as UTF-8, for a UTF-16 file
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t number_ = 0;
+    bool lineEnded_ = true;
     std::string decoded_;  // the last line, when it was Windows-1252
 };
 

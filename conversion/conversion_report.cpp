@@ -22,6 +22,9 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 }
 
 std::string NotQifMessage(const ConversionReport& report, const std::string& qifPath) {
+    if (report.reasonAdvises) {
+        return "The file " + qifPath + " cannot be converted: " + report.failureReason + ".";
+    }
     std::string text = "Errors were encountered whilst attempting to convert: " + qifPath +
                        ". Please ensure that this file is a valid QIF file.";
     if (report.failureReason.empty()) {
@@ -53,7 +56,55 @@ std::string AccountsList(const ConversionReport& report) {
     return text;
 }
 
+// Days from 1 March of year 0 to a date of the Gregorian calendar.
+long DayNumber(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const long era = year / 400;
+    const long ofEra = year - era * 400;
+    const long ofYear = (153L * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + ofEra * 365 + ofEra / 4 - ofEra / 100 + ofYear;
+}
+
+bool IsDate(const std::string& date) {
+    return date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos;
+}
+
+long DayNumber(const std::string& date) {
+    return DayNumber(std::stoi(date.substr(0, 4)), std::stoi(date.substr(4, 2)),
+                     std::stoi(date.substr(6, 2)));
+}
+
 }  // namespace
+
+std::string AmountsReadBothWays(const ConversionReport& report) {
+    std::string text;
+    for (const auto& a : report.decimalMarkExamples) {
+        text += "\r\n  '" + a.text + "' (line " + std::to_string(a.line) + "): " + a.withPoint +
+                " with a decimal point, " + a.withComma + " with a decimal comma";
+    }
+    return text;
+}
+
+long DaysBetween(const std::string& from, const std::string& to) {
+    if (!IsDate(from) || !IsDate(to)) {
+        return 0;
+    }
+    return DayNumber(to) - DayNumber(from);
+}
+
+std::string DecimalMarkWords(const ConversionReport& report) {
+    const std::string mark =
+        report.decimalMark == DecimalMark::Comma ? "a decimal comma" : "a decimal point";
+    switch (report.decimalMarkSource) {
+        case DecimalMarkSource::File:
+            return mark + ", as the file's amounts show";
+        case DecimalMarkSource::Setting:
+            return mark + ", as chosen";
+        case DecimalMarkSource::NotNeeded:
+            break;
+    }
+    return mark;
+}
 
 std::string FailureMessage(const ConversionReport& report, const std::string& qifPath,
                            const std::string& tswPath) {
@@ -99,6 +150,14 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
         case ConversionStatus::OutOfMemory:
             return "There is not enough memory to convert " + qifPath +
                    ". Please close other programs and try again. Nothing was changed.";
+        case ConversionStatus::DecimalMarkQuestion:
+            return "The amounts in " + qifPath +
+                   " do not show whether their decimal mark is a point or a comma, and some of "
+                   "them read differently either way:" +
+                   AmountsReadBothWays(report) +
+                   "\r\n\r\nPlease say which decimal mark the file uses. Nothing was changed.";
+        case ConversionStatus::CutShort:
+            return report.cutShortWarning + " Nothing was changed.";
         case ConversionStatus::DateOrderQuestion:
         case ConversionStatus::NotRun:
         case ConversionStatus::Converted:

@@ -33,6 +33,14 @@ enum class ConversionStatus {
     /// The dates may be written month first and the caller wants to be
     /// asked: see `dateQuestion`. Nothing was written.
     DateOrderQuestion,
+    /// Some amounts read both ways ("1,250": 1250 or 1.25) and no amount of
+    /// the file shows its decimal mark: see `decimalMarkExamples`. The
+    /// caller asks, or names the mark (CQIFFile::SetDecimalMark). Nothing
+    /// was written.
+    DecimalMarkQuestion,
+    /// The file ends inside a record (see `cutShortWarning`) and the caller
+    /// wants such a file refused. Nothing was written.
+    CutShort,
     /// Another program wrote a file at the statement path meanwhile; it was
     /// kept, and the new statement was not written.
     StatementConflict,
@@ -64,6 +72,27 @@ enum class DateQuestion {
     FailsDayFirst,
     /// Every date reads both ways, and only month first do they come in order.
     InOrderOnlyMonthFirst,
+    /// Every date reads both ways, and in order either way: see the
+    /// report's two periods.
+    InOrderBothWays,
+};
+
+/// The earliest and the latest date of a reading (yyyymmdd).
+struct DatePeriod {
+    std::string start;
+    std::string end;
+    bool operator==(const DatePeriod&) const = default;
+};
+
+/// Where the decimal mark the amounts were read with came from.
+enum class DecimalMarkSource {
+    /// No amount reads differently with the other mark.
+    NotNeeded,
+    /// The file's own amounts show it ("-45.00", "-10,00").
+    File,
+    /// The caller named it (CQIFFile::SetDecimalMark): the user's answer or
+    /// an option.
+    Setting,
 };
 
 /// What one conversion did, as a value the windows and qif2tsw turn into words.
@@ -109,6 +138,19 @@ struct ConversionReport {
     /// first two dates of the file for the user to judge.
     DateQuestion dateQuestion = DateQuestion::None;
     std::vector<QifDateLine> firstDates;
+    /// For DateQuestion::InOrderBothWays: the account's period with its
+    /// dates read day first and read month first.
+    DatePeriod dayFirstPeriod;
+    DatePeriod monthFirstPeriod;
+    /// The decimal mark the amounts were read with, and why.
+    DecimalMark decimalMark = DecimalMark::Point;
+    DecimalMarkSource decimalMarkSource = DecimalMarkSource::NotNeeded;
+    /// For ConversionStatus::DecimalMarkQuestion: the first two amounts
+    /// that read both ways, with both readings.
+    std::vector<QifAmountLine> decimalMarkExamples;
+    /// The warning for a file that may be cut short (it ends inside a
+    /// record), in words for the user; empty otherwise.
+    std::string cutShortWarning;
     /// The file at the statement path, once written: the caller can tell
     /// later whether the path still names it.
     FileIdentity statementFile;
@@ -125,6 +167,18 @@ struct ConversionReport {
 /// as they are given.
 std::string FailureMessage(const ConversionReport& report, const std::string& qifPath,
                            const std::string& tswPath);
+
+/// The decimal mark the amounts were read with, in a few words for a
+/// review or a summary ("a decimal comma, as the file's amounts show").
+std::string DecimalMarkWords(const ConversionReport& report);
+
+/// The amounts of a DecimalMarkQuestion, one line each (after a line
+/// break) with both readings.
+std::string AmountsReadBothWays(const ConversionReport& report);
+
+/// The number of days from one yyyymmdd date to a later one; 0 for a text
+/// that is no such date.
+long DaysBetween(const std::string& from, const std::string& to);
 
 /// The name an account is shown by: its name, or "the file's first
 /// account" for transactions before any account record.

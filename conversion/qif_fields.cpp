@@ -172,29 +172,63 @@ std::string WithoutSignsAndBlanks(std::string_view text) {
     return kept;
 }
 
-// The amount without its grouping separators. The separator that comes
+// True for a lone separator at `at` that may as well group thousands: one
+// to three digits before it, the first no zero, and exactly three after.
+bool MayGroup(std::string_view kept, std::size_t at) {
+    const std::size_t from = !kept.empty() && (kept[0] == '-' || kept[0] == '+') ? 1 : 0;
+    const std::string_view before = kept.substr(from, at - from);
+    const std::string_view after = kept.substr(at + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), IsDigit);
+    };
+    return at >= from && !before.empty() && before.size() <= 3 && before[0] != '0' &&
+           digits(before) && after.size() == 3 && digits(after);
+}
+
+// The decimal separator of an amount without blanks and signs, '\0' when
+// it has none, or nullopt when no reading holds. The separator that comes
 // last is the decimal one, when it comes once; one that comes more than
-// once groups thousands. Either way every grouping separator stands before
-// the decimal one: 1,2.3,4 is no amount.
-std::optional<std::string> WithoutGrouping(const std::string& kept) {
+// once groups thousands, and every grouping separator stands before the
+// decimal one: 1,2.3,4 is no amount. A lone one is decimal unless it may
+// group and `mark` is the other kind.
+std::optional<char> DecimalOf(std::string_view kept, DecimalMark mark) {
     const auto lastComma = kept.rfind(',');
     const auto lastDot = kept.rfind('.');
     const auto commas = std::count(kept.begin(), kept.end(), ',');
     const auto dots = std::count(kept.begin(), kept.end(), '.');
-    const bool both = lastComma != std::string::npos && lastDot != std::string::npos;
-    const char decimal = both && lastComma > lastDot ? ',' : '.';
-    const char grouping = decimal == ',' ? '.' : ',';
-    if (both &&
-        ((decimal == ',' ? commas : dots) > 1 || kept.rfind(grouping) > kept.find(decimal))) {
+    if (lastComma != std::string_view::npos && lastDot != std::string_view::npos) {
+        const char decimal = lastComma > lastDot ? ',' : '.';
+        const char grouping = decimal == ',' ? '.' : ',';
+        if ((decimal == ',' ? commas : dots) > 1 || kept.rfind(grouping) > kept.find(decimal)) {
+            return std::nullopt;
+        }
+        return decimal;
+    }
+    if (commas + dots == 0) {
+        return '\0';
+    }
+    if (commas + dots > 1) {
+        return commas > 1 ? '.' : ',';  // the repeated kind groups
+    }
+    const auto at = std::min(lastComma, lastDot);
+    const char lone = kept[at];
+    const char named = mark == DecimalMark::Comma ? ',' : '.';
+    return lone != named && MayGroup(kept, at) ? named : lone;
+}
+
+// The amount without its grouping separators and with "." as its decimal
+// mark.
+std::optional<std::string> WithoutGrouping(const std::string& kept, DecimalMark mark) {
+    const auto decimal = DecimalOf(kept, mark);
+    if (!decimal) {
         return std::nullopt;
     }
     std::string out;
     out.reserve(kept.size());
     for (const char c : kept) {
-        // Without both kinds, one that comes more than once groups.
-        const bool groups =
-            both ? c == grouping : (c == ',' && commas > 1) || (c == '.' && dots > 1);
-        if (!groups) {
+        if (c == *decimal) {
+            out.push_back('.');
+        } else if (c != ',' && c != '.') {
             out.push_back(c);
         }
     }
@@ -215,7 +249,7 @@ bool IsPlainNumber(const std::string& out) {
             if (significant > 0 || out[i] != '0') {
                 ++significant;
             }
-        } else if ((out[i] == '.' || out[i] == ',') && !seenDecimal) {
+        } else if (out[i] == '.' && !seenDecimal) {
             seenDecimal = true;
         } else {
             return false;
@@ -226,8 +260,18 @@ bool IsPlainNumber(const std::string& out) {
 
 }  // namespace
 
-std::optional<std::string> CleanQifAmount(std::string_view text) {
-    auto out = WithoutGrouping(WithoutSignsAndBlanks(text));
+std::optional<DecimalMark> DecimalMarkOf(std::string_view text) {
+    const std::string kept = WithoutSignsAndBlanks(text);
+    const auto point = DecimalOf(kept, DecimalMark::Point);
+    const auto comma = DecimalOf(kept, DecimalMark::Comma);
+    if (!point || point != comma || *point == '\0' || !CleanQifAmount(text)) {
+        return std::nullopt;
+    }
+    return *point == ',' ? DecimalMark::Comma : DecimalMark::Point;
+}
+
+std::optional<std::string> CleanQifAmount(std::string_view text, DecimalMark mark) {
+    auto out = WithoutGrouping(WithoutSignsAndBlanks(text), mark);
     if (!out || out->empty()) {
         return out;
     }

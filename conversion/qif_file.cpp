@@ -103,14 +103,37 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // and its id.
 void AddTransaction(CQIFTx tx, std::size_t line, FitidMaker& fitids, Statement& statement) {
     StatementTransaction t;
-    // The reader's amounts hold at most one mark, the decimal one.
-    std::string amount = tx.sAmount();
-    std::replace(amount.begin(), amount.end(), ',', '.');
-    t.amount = Amount::Parse(amount).value_or(Amount{});
+    // The reader gives every amount with "." as its decimal mark.
+    t.amount = Amount::Parse(tx.sAmount()).value_or(Amount{});
     t.fitid = TransactionFitid(tx, fitids);
     t.line = line;
     t.tx = std::move(tx);
     statement.transactions.push_back(std::move(t));
+}
+
+// For dates in order both ways: the reading whose period is at most a third
+// of the other's, if one is.
+std::optional<DateOrder> ShorterReading(const ConversionReport& report) {
+    const long day = DaysBetween(report.dayFirstPeriod.start, report.dayFirstPeriod.end);
+    const long month = DaysBetween(report.monthFirstPeriod.start, report.monthFirstPeriod.end);
+    if (month < day && month * 3 <= day) {
+        return DateOrder::MonthFirst;
+    }
+    if (day < month && day * 3 <= month) {
+        return DateOrder::DayFirst;
+    }
+    return std::nullopt;
+}
+
+ConversionReport MarkFault(const QifAmountLine& amount, const std::string& why) {
+    ConversionReport report = Failed(ConversionStatus::NotQif, "'" + amount.text + "' " + why);
+    report.failureLine = amount.line;
+    report.failureText = amount.text;
+    return report;
+}
+
+const char* MarkName(DecimalMark mark) {
+    return mark == DecimalMark::Comma ? "comma" : "point";
 }
 
 bool AnyDate(const std::vector<QifAccount>& accounts) {
@@ -171,11 +194,12 @@ bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
     return true;
 }
 
-CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order) const {
+CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, DecimalMark mark) const {
     Pass pass;
     ConversionReport& report = pass.report;
     report.dateOrder = order;
-    QifRecordReader reader(bytes, order);
+    report.decimalMark = mark;
+    QifRecordReader reader(bytes, order, mark);
     FitidMaker fitids(fitidScheme_);
     std::vector<std::size_t> counts;
     std::optional<std::size_t> kept;
@@ -238,10 +262,23 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
         report.startDate = accounts[report.account].earliest;
         report.endDate = accounts[report.account].latest;
         const QifAccount& a = accounts[report.account];
-        if (reader.datesReadBothWays() && !pass.sawDateOption && a.monthFirst.inOrder() &&
-            !a.dayFirst.inOrder()) {
-            report.dateQuestion = DateQuestion::InOrderOnlyMonthFirst;
+        if (reader.datesReadBothWays() && !pass.sawDateOption && a.readingsDiffer &&
+            a.monthFirst.inOrder()) {
+            if (!a.dayFirst.inOrder()) {
+                report.dateQuestion = DateQuestion::InOrderOnlyMonthFirst;
+            } else if (a.dayFirst.earliest != a.dayFirst.latest) {
+                report.dateQuestion = DateQuestion::InOrderBothWays;
+                report.dayFirstPeriod = {a.dayFirst.earliest, a.dayFirst.latest};
+                report.monthFirstPeriod = {a.monthFirst.earliest, a.monthFirst.latest};
+            }
         }
+    }
+    pass.marks = reader.decimalMarks();
+    if (const QifCutShort& cut = reader.cutShort(); cut.line > 0) {
+        report.cutShortWarning = "The file may be cut short: its last line, '" + cut.excerpt +
+                                 "' (line " + std::to_string(cut.line) +
+                                 "), has no line end, and its record no '^' to end it. If the "
+                                 "download was interrupted, please download the file again.";
     }
     report.recordsWithoutDateOrAmount = reader.droppedRecords();
     report.investmentRecords = reader.investmentRecords();
@@ -261,7 +298,7 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
 }
 
 bool CQIFFile::ReadsWholeMonthFirst(std::string_view bytes) const {
-    const Pass month = Read(bytes, DateOrder::MonthFirst);
+    const Pass month = Read(bytes, DateOrder::MonthFirst, DecimalMark::Point);
     return month.report.readable() && !month.sawDateOption;
 }
 
@@ -286,6 +323,14 @@ ConversionStatus CQIFFile::Hold(const Pass& pass, DateOrder order) const {
         order == DateOrder::DayFirst &&
         (dateOrder_ == DateOrderSetting::FromFile || dateOrder_ == DateOrderSetting::Ask)) {
         return ConversionStatus::DateOrderQuestion;
+    }
+    if (report.dateQuestion == DateQuestion::InOrderBothWays && order == DateOrder::DayFirst &&
+        (dateOrder_ == DateOrderSetting::Ask || (dateOrder_ == DateOrderSetting::FromFile &&
+                                                 ShorterReading(report) != DateOrder::DayFirst))) {
+        return ConversionStatus::DateOrderQuestion;
+    }
+    if (!acceptCutShort_ && !report.cutShortWarning.empty()) {
+        return ConversionStatus::CutShort;
     }
     if (report.transactionsWritten == 0 && (requireTransactions_ || report.investmentRecords > 0)) {
         return ConversionStatus::NoTransactions;
@@ -342,9 +387,54 @@ ConversionReport CQIFFile::Save(const std::filesystem::path& tsw, const CAcctInf
     return report;
 }
 
-CQIFFile::Pass CQIFFile::Attempt(std::string_view bytes, DateOrder order,
+bool CQIFFile::SettleDecimalMark(const Pass& pass, DecimalMark mark,
+                                 ConversionReport& report) const {
+    const DecimalMarkEvidence& e = pass.marks;
+    if (e.point > 0 && e.comma > 0) {
+        // One reading of the file would change the amounts of the other:
+        // the mark of fewer amounts (or shown later) is the odd one.
+        const bool commaOdd =
+            e.comma < e.point || (e.comma == e.point && e.firstComma.line > e.firstPoint.line);
+        const QifAmountLine& odd = commaOdd ? e.firstComma : e.firstPoint;
+        const QifAmountLine& usual = commaOdd ? e.firstPoint : e.firstComma;
+        report = MarkFault(odd, std::string("shows a decimal ") + (commaOdd ? "comma" : "point") +
+                                    ", but other amounts of the file show a decimal " +
+                                    (commaOdd ? "point" : "comma") + " (such as '" + usual.text +
+                                    "' on line " + std::to_string(usual.line) +
+                                    "), so its amounts cannot all be read right");
+        return false;
+    }
+    const std::optional<DecimalMark> shown = e.point > 0   ? std::optional(DecimalMark::Point)
+                                             : e.comma > 0 ? std::optional(DecimalMark::Comma)
+                                                           : std::nullopt;
+    if (decimalMark_ != DecimalMarkSetting::FromFile) {
+        if (shown && *shown != mark) {
+            const QifAmountLine& first = *shown == DecimalMark::Point ? e.firstPoint : e.firstComma;
+            report = MarkFault(first, std::string("shows a decimal ") + MarkName(*shown) +
+                                          ", not the decimal " + MarkName(mark) +
+                                          " the amounts were to be read with");
+            return false;
+        }
+        report.decimalMarkSource = DecimalMarkSource::Setting;
+        return true;
+    }
+    if (shown) {
+        report.decimalMark = *shown;
+        report.decimalMarkSource = DecimalMarkSource::File;
+        // Read with the other mark, only the amounts that read both ways differ.
+        return *shown == mark || e.undecided.empty();
+    }
+    if (!e.undecided.empty()) {
+        report.status = ConversionStatus::DecimalMarkQuestion;
+        report.decimalMarkExamples = e.undecided;
+        return false;
+    }
+    return true;
+}
+
+CQIFFile::Pass CQIFFile::Attempt(std::string_view bytes, DateOrder order, DecimalMark mark,
                                  const CAcctInfo& account) const {
-    Pass pass = Read(bytes, order);
+    Pass pass = Read(bytes, order, mark);
     ConversionReport& report = pass.report;
     if (report.status == ConversionStatus::NotQif) {
         // A date that is none only because the file writes its dates month
@@ -363,9 +453,16 @@ CQIFFile::Pass CQIFFile::Attempt(std::string_view bytes, DateOrder order,
     if (report.status == ConversionStatus::NotQif) {
         report.failureReason = "no QIF header or transaction was found in it";
     }
-    if (report.readable()) {
-        Warn(account, pass);
+    if (!report.readable()) {
+        return pass;
     }
+    if (!SettleDecimalMark(pass, mark, report)) {
+        if (report.readable() && report.decimalMark != mark) {
+            return Attempt(bytes, order, report.decimalMark, account);
+        }
+        return pass;
+    }
+    Warn(account, pass);
     return pass;
 }
 
@@ -397,16 +494,22 @@ CQIFFile::Pass CQIFFile::Convert(std::string_view bytes, const CAcctInfo& accoun
     if (std::string why = NotQifText(bytes); !why.empty()) {
         Pass pass;
         pass.report = Failed(ConversionStatus::NotQif, std::move(why));
+        // An OFX file is a fine file of another kind: its words say what to do.
+        pass.report.reasonAdvises = LooksLikeOfx(bytes);
         return pass;
     }
     const DateOrder first =
         dateOrder_ == DateOrderSetting::MonthFirst ? DateOrder::MonthFirst : DateOrder::DayFirst;
-    Pass pass = Attempt(bytes, first, account);
+    const DecimalMark mark =
+        decimalMark_ == DecimalMarkSetting::Comma ? DecimalMark::Comma : DecimalMark::Point;
+    Pass pass = Attempt(bytes, first, mark, account);
     ConversionReport& report = pass.report;
-    const bool monthFirstLikely = report.dateQuestion != DateQuestion::None;
+    const bool monthFirstLikely = report.dateQuestion != DateQuestion::None &&
+                                  (report.dateQuestion != DateQuestion::InOrderBothWays ||
+                                   ShorterReading(report) == DateOrder::MonthFirst);
     if (dateOrder_ == DateOrderSetting::FromFile && monthFirstLikely &&
         (report.monthFirstWouldConvert || report.status == ConversionStatus::DateOrderQuestion)) {
-        Pass month = Attempt(bytes, DateOrder::MonthFirst, account);
+        Pass month = Attempt(bytes, DateOrder::MonthFirst, mark, account);
         if (month.report.status != ConversionStatus::NotQif) {
             month.report.dateQuestion = report.dateQuestion;
             pass = std::move(month);

@@ -28,11 +28,32 @@ enum class DateOrderSetting {
     /// Day first; but a file without either option line is converted month
     /// first when it fails day first and converts completely month first,
     /// or when its dates all read both ways and come in order only month
-    /// first.
+    /// first. Dates that read both ways and come in order both ways (at
+    /// least two of them differing) are read in the order whose period is
+    /// at most a third of the other's; failing that, nothing is written
+    /// (ConversionStatus::DateOrderQuestion, with both periods).
     FromFile,
-    /// Day first; but where FromFile would read month first, nothing is
-    /// written and the report asks (ConversionStatus::DateOrderQuestion).
+    /// Day first; but where FromFile would read month first, or dates come
+    /// in order both ways, nothing is written and the report asks
+    /// (ConversionStatus::DateOrderQuestion).
     Ask,
+};
+
+/// How the decimal mark of a QIF file's amounts is told. Amounts with both
+/// kinds of separator, or with one that is repeated or cannot group
+/// thousands ("-45.00", "-10,00"), show it; one with a lone "," or "."
+/// before exactly three digits ("1,250") reads both ways.
+enum class DecimalMarkSetting {
+    /// The file's amounts that show the mark decide it; a file whose
+    /// amounts show both marks is not converted (ConversionStatus::NotQif,
+    /// with the line of the first amount that disagrees), and where none
+    /// shows it but some read both ways, nothing is written and the report
+    /// asks (ConversionStatus::DecimalMarkQuestion).
+    FromFile,
+    /// A decimal point, or a decimal comma, as the user or an option said;
+    /// a file whose amounts show the other mark is not converted.
+    Point,
+    Comma,
 };
 
 /// Reads one QIF file into a statement (statement/statement.h) and drives a
@@ -85,6 +106,13 @@ class CQIFFile {
     const ConversionReport& Report() const { return report_; }
     /// Day first unless told otherwise.
     void SetDateOrder(DateOrderSetting setting) { dateOrder_ = setting; }
+    /// From the file unless told otherwise.
+    void SetDecimalMark(DecimalMarkSetting setting) { decimalMark_ = setting; }
+    /// Without it, a file that ends inside a record (without a line end
+    /// after its last line and without its "^") is not converted
+    /// (ConversionStatus::CutShort); with it (the default) it is, and the
+    /// report's cutShortWarning says so.
+    void SetAcceptCutShort(bool accept) { acceptCutShort_ = accept; }
     /// What the statement may replace at its path; anything unless told
     /// otherwise.
     void SetOverwrite(const Overwrite& overwrite) { overwrite_ = overwrite; }
@@ -111,18 +139,26 @@ class CQIFFile {
         bool severalAccounts = false;
         // Not a line of QIF: no header, no record with a date, yet not empty.
         bool noQif = false;
+        DecimalMarkEvidence marks;
     };
-    // One pass over the file with the dates in one order: the transactions
-    // of the account kept, with their ids.
-    Pass Read(std::string_view bytes, DateOrder order) const;
+    // One pass over the file with the dates in one order and amounts read
+    // with one decimal mark: the transactions of the account kept, with
+    // their ids.
+    Pass Read(std::string_view bytes, DateOrder order, DecimalMark mark) const;
     // What the pass found once the file is read: the accounts, the period,
     // the question about the dates, what a file without transactions held.
     void Summarise(const QifRecordReader& reader, const std::vector<std::size_t>& counts,
                    std::optional<std::size_t> kept, Pass& pass) const;
-    // A reading with the dates in one order, and why it may not be written.
-    Pass Attempt(std::string_view bytes, DateOrder order, const CAcctInfo& account) const;
+    // A reading with the dates in one order and one decimal mark, and why
+    // it may not be written.
+    Pass Attempt(std::string_view bytes, DateOrder order, DecimalMark mark,
+                 const CAcctInfo& account) const;
     // The warnings of a statement read for the account.
     void Warn(const CAcctInfo& account, Pass& pass) const;
+    // Settles the decimal mark of a pass read with `mark` from what its
+    // amounts showed: false when the pass must not be saved (its report
+    // then says why) or must be read again with the mark the report names.
+    bool SettleDecimalMark(const Pass& pass, DecimalMark mark, ConversionReport& report) const;
     // Why the pass's outcome must not be saved: a question, several
     // accounts, nothing to import; Converted when it may be.
     ConversionStatus Hold(const Pass& pass, DateOrder order) const;
@@ -140,6 +176,8 @@ class CQIFFile {
     WriterFactory makeWriter_;
     FileOps& ops_;
     DateOrderSetting dateOrder_ = DateOrderSetting::DayFirst;
+    DecimalMarkSetting decimalMark_ = DecimalMarkSetting::FromFile;
+    bool acceptCutShort_ = true;
     Overwrite overwrite_;
     // The account chosen, by id or by name.
     bool Chosen(std::size_t id, const std::string& name) const;

@@ -51,6 +51,25 @@ bool IsEmptyLine(std::string_view line) {
     return true;
 }
 
+// A "T" line of an account list's record that gives the account's type,
+// not an amount: no amount, and no digit that would make it a mistyped one
+// ("12.00CX"), or an investment type such as "401(k)".
+bool IsAccountType(std::string_view value) {
+    if (IsInvestmentType(value)) {
+        return true;
+    }
+    const auto amount = CleanQifAmount(value);
+    return !amount && value.find_first_of("0123456789") == std::string_view::npos;
+}
+
+QifError Error(std::size_t line, std::string_view text, const std::string& what) {
+    QifError error;
+    error.line = line;
+    error.excerpt = PrintableExcerpt(text);
+    error.reason = "'" + error.excerpt + "' " + what;
+    return error;
+}
+
 }  // namespace
 
 bool IsInvestmentType(std::string_view type) {
@@ -63,10 +82,16 @@ void DateTrend::Add(const std::string& date) {
         falling = falling && date <= last;
     }
     last = date;
+    if (earliest.empty() || date < earliest) {
+        earliest = date;
+    }
+    if (latest.empty() || date > latest) {
+        latest = date;
+    }
 }
 
-QifRecordReader::QifRecordReader(std::string_view bytes, DateOrder order)
-    : lines_(bytes), order_(order), accounts_(1) {}
+QifRecordReader::QifRecordReader(std::string_view bytes, DateOrder order, DecimalMark mark)
+    : lines_(bytes), order_(order), mark_(mark), accounts_(1) {}
 
 QifRead QifRecordReader::Next() {
     QifRead result = QifEnd{};
@@ -74,6 +99,10 @@ QifRead QifRecordReader::Next() {
         std::string_view line;
         if (!lines_.Next(line)) {
             ended_ = true;
+            if (!record_.empty() && section_ != Section::List && !lines_.lineEnded()) {
+                const Line& last = record_.back();
+                cutShort_ = {last.number, PrintableExcerpt(std::string(1, last.tag) + last.value)};
+            }
             if (EndRecord(result)) {
                 return result;
             }
@@ -81,6 +110,13 @@ QifRead QifRecordReader::Next() {
         }
         if (IsEmptyLine(line)) {
             continue;
+        }
+        if (line.size() > kLongestQifField + 1) {
+            // Kept whole, it would make a statement that no reader takes.
+            ended_ = true;
+            return Error(lines_.number(), line,
+                         "is longer than 64 KiB (" + std::to_string(line.size()) +
+                             " bytes), more than any field of a bank's file holds");
         }
         if (line.front() == '!') {
             // A header ends the record before it, then changes the section.
@@ -142,22 +178,22 @@ void QifRecordReader::Header(std::string_view text) {
     }
 }
 
-// A record of an account list that holds a date and an amount line is a
-// transaction written without its own header; an account's record has a
-// description where a transaction has its date, and its type where a
-// transaction has its amount.
+// A record of an account list that holds a date is a transaction written
+// without its own header, with or without an amount; an account's record
+// has a description where a transaction has its date, which may read as a
+// date too ("2/5/92"), and its type where a transaction has its amount.
 bool QifRecordReader::IsTransactionInAccountList() const {
     bool dated = false;
-    bool amount = false;
+    bool typed = false;
     for (const auto& l : record_) {
         if (l.tag == 'D') {
             dated = dated || ParseQifDate(l.value, DateOrder::DayFirst) ||
                     ParseQifDate(l.value, DateOrder::MonthFirst);
-        } else if (l.tag == 'T' || l.tag == 'U') {
-            amount = true;
+        } else if (l.tag == 'T') {
+            typed = typed || IsAccountType(l.value);
         }
     }
-    return dated && amount;
+    return dated && !typed;
 }
 
 void QifRecordReader::DescribeAccount() {
@@ -211,8 +247,32 @@ void QifRecordReader::NoteBothReadings(std::string_view text) {
         bothWays_ = false;
         return;
     }
+    accounts_[current_].readingsDiffer =
+        accounts_[current_].readingsDiffer || *dayFirst != *monthFirst;
     accounts_[current_].dayFirst.Add(*dayFirst);
     accounts_[current_].monthFirst.Add(*monthFirst);
+}
+
+void QifRecordReader::NoteAmount(const Line& line) {
+    const auto mark = DecimalMarkOf(line.value);
+    const auto shown = [&line] {
+        return QifAmountLine{line.number, PrintableExcerpt(std::string(1, line.tag) + line.value),
+                             CleanQifAmount(line.value, DecimalMark::Point).value_or(""),
+                             CleanQifAmount(line.value, DecimalMark::Comma).value_or("")};
+    };
+    if (!mark) {
+        if (marks_.undecided.size() < 2) {
+            QifAmountLine amount = shown();
+            if (amount.withPoint != amount.withComma) {
+                marks_.undecided.push_back(std::move(amount));
+            }
+        }
+        return;
+    }
+    const bool point = *mark == DecimalMark::Point;
+    if ((point ? marks_.point : marks_.comma)++ == 0) {
+        (point ? marks_.firstPoint : marks_.firstComma) = shown();
+    }
 }
 
 QifRead QifRecordReader::ReadTransaction() {
@@ -220,11 +280,7 @@ QifRead QifRecordReader::ReadTransaction() {
     dateText_.clear();
     for (auto& l : record_) {
         const auto fail = [&](const char* what) {
-            QifError error;
-            error.line = l.number;
-            error.excerpt = PrintableExcerpt(std::string(1, l.tag) + l.value);
-            error.reason = "'" + error.excerpt + "' is not " + what;
-            return error;
+            return Error(l.number, std::string(1, l.tag) + l.value, std::string("is not ") + what);
         };
         switch (l.tag) {
             case 'D': {
@@ -244,10 +300,11 @@ QifRead QifRecordReader::ReadTransaction() {
             }
             case 'T':
             case 'U': {
-                auto amount = CleanQifAmount(l.value);
+                auto amount = CleanQifAmount(l.value, mark_);
                 if (!amount) {
                     return fail("an amount");
                 }
+                NoteAmount(l);
                 transaction.set_sAmount(std::move(*amount));
                 break;
             }
@@ -295,6 +352,11 @@ bool QifRecordReader::EndRecord(QifRead& result) {
     const std::size_t firstLine = record_.front().number;
     record_.clear();
     if (auto* transaction = std::get_if<CQIFTx>(&read)) {
+        // Whether the dates read both ways, and in which order they come,
+        // is told by every date of the file.
+        if (!dateText_.empty()) {
+            NoteBothReadings(dateText_);
+        }
         if (transaction->sDate().empty() || transaction->sAmount().empty()) {
             ++dropped_;
             return false;
@@ -304,7 +366,6 @@ bool QifRecordReader::EndRecord(QifRead& result) {
         if (accounts_[current_].sectionType.empty()) {
             accounts_[current_].sectionType = sectionType_;
         }
-        NoteBothReadings(dateText_);
         if (firstDates_.size() < 2) {
             firstDates_.push_back({dateLine_, PrintableExcerpt(dateText_)});
         }
@@ -323,7 +384,32 @@ bool StartsWithMarkup(std::string_view head, std::string_view tag) {
     return StartsNoCase(head, tag);
 }
 
+// The first kilobyte without a byte order mark and leading blank lines.
+std::string_view Start(std::string_view bytes) {
+    std::string_view start = bytes.substr(0, 1024);
+    if (start.substr(0, 3) == "\xEF\xBB\xBF") {
+        start.remove_prefix(3);
+    }
+    return TrimBlanks(start);
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+        if (EqualsNoCase(text.substr(i, part.size()), part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool LooksLikeOfx(std::string_view bytes) {
+    const std::string_view start = Start(bytes);
+    return StartsNoCase(start, "OFXHEADER:") ||
+           (!start.empty() && start.front() == '<' &&
+            (ContainsNoCase(start, "<?OFX") || ContainsNoCase(start, "<OFX>")));
+}
 
 std::string NotQifText(std::string_view bytes) {
     if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
@@ -349,20 +435,20 @@ std::string NotQifText(std::string_view bytes) {
         return "it looks like UTF-16 text without the byte order mark that tells it; "
                "please save it as UTF-8 or Windows-1252 text";
     }
-    // A stray control byte in a payee is no reason to refuse a file; a
-    // program, an image or an archive is full of them.
+    // A few stray control bytes in a payee are no reason to refuse a file,
+    // however short; a program, an image or an archive is full of them.
     const std::size_t nuls = nulEven + nulOdd;
     if (nuls > 8 && nuls * 100 > head.size()) {
         return "it holds NUL bytes, so it is no text file at all";
     }
-    if (controls * 100 > head.size()) {
+    if (controls > 8 && controls * 100 > head.size()) {
         return "it holds control characters that no text file has";
     }
-    std::string_view start = head.substr(0, 1024);
-    if (start.substr(0, 3) == "\xEF\xBB\xBF") {
-        start.remove_prefix(3);
+    if (LooksLikeOfx(bytes)) {
+        return "it is an OFX file, not a QIF file: it needs no converting. Please import it "
+               "directly into the accounting program (from its File menu)";
     }
-    start = TrimBlanks(start);  // blank lines too
+    const std::string_view start = Start(bytes);
     if (!start.empty() && start.front() == '<') {
         for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title"}) {
             if (StartsWithMarkup(start, tag)) {

@@ -35,11 +35,46 @@ struct QifDateLine {
     std::string text;
 };
 
+/// An amount line of the file: as it may be shown (its tag included), and
+/// its amount read with either decimal mark.
+struct QifAmountLine {
+    std::size_t line = 0;
+    std::string text;
+    std::string withPoint;
+    std::string withComma;
+};
+
+/// What the file's amounts show about its decimal mark (DecimalMarkOf).
+struct DecimalMarkEvidence {
+    /// Amounts that show a decimal point, and those that show a comma.
+    std::size_t point = 0;
+    std::size_t comma = 0;
+    /// The first of each.
+    QifAmountLine firstPoint;
+    QifAmountLine firstComma;
+    /// The first two amounts that read both ways ("1,250").
+    std::vector<QifAmountLine> undecided;
+};
+
+/// Where a file that may be cut short ends: its last line, which has no
+/// line end, inside a record without its "^".
+struct QifCutShort {
+    std::size_t line = 0;  ///< 0 when the file ends at a line end or a "^"
+    std::string excerpt;
+};
+
+/// The longest field a QIF line may hold, in bytes: far more than any bank
+/// writes, and a bound on what one line can make of a statement.
+inline constexpr std::size_t kLongestQifField = 64 * 1024;
+
 /// Whether a run of dates comes in order: rising, falling, or all alike.
 struct DateTrend {
     std::string last;
     bool rising = true;
     bool falling = true;
+    /// The earliest and the latest date (yyyymmdd), "" before any.
+    std::string earliest;
+    std::string latest;
     void Add(const std::string& date);
     bool inOrder() const { return rising || falling; }
 };
@@ -61,6 +96,9 @@ struct QifAccount {
     /// (kept while every date reads both ways).
     DateTrend dayFirst;
     DateTrend monthFirst;
+    /// A date of it reads differently day first and month first (5/3/2024,
+    /// not 5/5/2024).
+    bool readingsDiffer = false;
 };
 
 /// What the file held besides transactions, for words about a file that
@@ -86,13 +124,16 @@ struct QifContents {
 /// they are skipped and counted, as are records in a section of an account
 /// whose type is an investment account's; any other "!Type:" holds
 /// transactions. After "!Account", a record with a date (read either way)
-/// and a "T" or "U" line is a transaction; any other describes an account,
-/// which its "N" line names. "!Option:" and "!Clear:" lines end a list
+/// is a transaction, unless its "T" line is an account's type ("Bank",
+/// "CCard": no amount and no digit in it, or an investment type); any other
+/// describes an account, which its "N" line names. A line whose field is
+/// longer than kLongestQifField is an error. "!Option:" and "!Clear:" lines end a list
 /// section and keep an account section; "!Option:MDY" and "!Option:DMY" set
 /// the date order from there on.
 class QifRecordReader {
   public:
-    QifRecordReader(std::string_view bytes, DateOrder order);
+    /// `mark` decides the amounts that read both ways ("1,250").
+    QifRecordReader(std::string_view bytes, DateOrder order, DecimalMark mark = DecimalMark::Point);
 
     /// The next transaction (a record with a date and an amount), the end
     /// of the file, or the error of the first line that is not valid QIF.
@@ -112,9 +153,14 @@ class QifRecordReader {
     const QifContents& contents() const { return contents_; }
     /// True once an "!Option:MDY" or "!Option:DMY" line was read.
     bool sawDateOption() const { return sawDateOption_; }
-    /// True while every date of a transaction record read so far is a date
-    /// read day first and read month first alike.
+    /// True while every date of a transaction record read so far (those of
+    /// records dropped for lack of an amount too) is a date read day first
+    /// and read month first alike.
     bool datesReadBothWays() const { return bothWays_; }
+    /// What the amounts read so far show about the decimal mark.
+    const DecimalMarkEvidence& decimalMarks() const { return marks_; }
+    /// Where the file ends inside a record, once the end is read.
+    const QifCutShort& cutShort() const { return cutShort_; }
     /// The date lines of the first two transaction records.
     const std::vector<QifDateLine>& firstDates() const { return firstDates_; }
 
@@ -137,9 +183,11 @@ class QifRecordReader {
     QifRead ReadTransaction();
     void NoteDate(const std::string& date);
     void NoteBothReadings(std::string_view text);
+    void NoteAmount(const Line& line);
 
     TextLines lines_;
     DateOrder order_;
+    DecimalMark mark_;
     Section section_ = Section::Transactions;
     std::vector<Line> record_;
     bool ended_ = false;
@@ -154,6 +202,8 @@ class QifRecordReader {
     std::string sectionType_;
     bool sawDateOption_ = false;
     bool bothWays_ = true;
+    DecimalMarkEvidence marks_;
+    QifCutShort cutShort_;
     std::vector<QifDateLine> firstDates_;
     // The date line of the record being read.
     std::string dateText_;
@@ -163,8 +213,13 @@ class QifRecordReader {
 /// Why the bytes cannot be a QIF file at all, before any line is read:
 /// NUL bytes or other control bytes (a program or an image), UTF-16 text
 /// without its byte order mark, markup (a web page saved instead of the
-/// download). Empty when they may be QIF.
+/// download), an OFX file (which needs no converting). Empty when they may
+/// be QIF.
 std::string NotQifText(std::string_view bytes);
+
+/// True for the start of an OFX file: its SGML header ("OFXHEADER:") or
+/// its XML processing instruction or root ("<?OFX", "<OFX>").
+bool LooksLikeOfx(std::string_view bytes);
 
 /// True for the QIF types of investment accounts (Invst, Port, 401(k),
 /// 403(b)), whatever the letter case.

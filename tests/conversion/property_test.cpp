@@ -80,6 +80,7 @@ class Generator {
     std::vector<std::string> File(Expected& expected, bool& windows1252) {
         windows1252 = Chance(0.3);
         expected.ambiguous = Chance(0.15);
+        comma_ = Chance(0.25);
         std::vector<std::string> lines;
         if (Chance(0.7)) {
             lines.push_back(TransactionHeader());
@@ -320,31 +321,32 @@ class Generator {
         const int whole = Pick(0, 99999);
         const std::string cents = Two(Pick(0, 99));
         const std::string plain = std::to_string(whole);
-        // Thousands separators exporters write: comma, no-break space, thin
-        // space, narrow no-break space and apostrophes.
-        static const char* separators[] = {
-            ",", "\xC2\xA0", "'", "\xE2\x80\x99", "\xE2\x80\x89", "\xE2\x80\xAF"};
+        // A file writes one decimal mark; whatever it is, the statement's
+        // amounts have a point.
+        const std::string mark = comma_ ? "," : ".";
+        // Thousands separators exporters write: the other mark, no-break
+        // space, thin space, narrow no-break space and apostrophes.
+        const char* separators[] = {comma_ ? "." : ",", "\xC2\xA0",     "'",
+                                    "\xE2\x80\x99",     "\xE2\x80\x89", "\xE2\x80\xAF"};
         std::string grouped = plain;
         if (plain.size() > 3) {
             grouped.insert(plain.size() - 3, separators[Pick(0, windows1252 ? 3 : 5)]);
         }
         switch (Pick(0, 4)) {
             case 0:
-                text = sign + plain + "." + cents;
-                return sign + plain + "." + cents;
+                text = sign + plain + mark + cents;
+                break;
             case 1:
-                text = sign + grouped + "." + cents;
-                return sign + plain + "." + cents;
+                text = sign + grouped + mark + cents;
+                break;
             case 2:
-                text = sign + "$" + plain + "." + cents;
-                return sign + plain + "." + cents;
-            case 3:
+                text = sign + "$" + plain + mark + cents;
+                break;
+            default:
                 text = " " + sign + plain + " ";
                 return sign + plain;
-            default:
-                text = sign + plain + "," + cents;
-                return sign + plain + "," + cents;
         }
+        return sign + plain + "." + cents;
     }
 
     std::string Text(bool windows1252, int length) {
@@ -383,6 +385,7 @@ class Generator {
     std::mt19937 random_;
     int ambiguousMonth_ = 0;
     int ambiguousDay_ = 0;
+    bool comma_ = false;
 };
 
 std::size_t Characters(const std::string& text) {
@@ -402,7 +405,7 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
     // The Windows build's byte comparison converts the same files.
     const char* keep = std::getenv("QIFIMPORT_PROPERTY_FILES");
     int succeeded = 0;
-    int severalAccounts = 0, investments = 0, readMonthFirst = 0;
+    int severalAccounts = 0, investments = 0, readMonthFirst = 0, bothWaysAsked = 0;
     for (unsigned seed = 1; seed <= 400; ++seed) {
         Generator generator(seed);
         Expected expected;
@@ -447,6 +450,20 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
             ++severalAccounts;
             ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
         }
+        if (!expected.fails && fromFile &&
+            reader.Report().dateQuestion == DateQuestion::InOrderBothWays && !ok) {
+            // Dates in order read either way, over periods alike: auto
+            // leaves the order to the user, who here says day first.
+            const auto& r = reader.Report();
+            ASSERT_EQ(r.status, ConversionStatus::DateOrderQuestion) << "seed " << seed;
+            EXPECT_EQ(ReadFile(dir / "out.tsw"), before) << "seed " << seed;
+            const long day = DaysBetween(r.dayFirstPeriod.start, r.dayFirstPeriod.end);
+            const long month = DaysBetween(r.monthFirstPeriod.start, r.monthFirstPeriod.end);
+            EXPECT_GT(std::min(day, month) * 3, std::max(day, month)) << "seed " << seed;
+            reader.SetDateOrder(DateOrderSetting::DayFirst);
+            ++bothWaysAsked;
+            ok = reader.ConvertQIFtoTSW(dir / "out.tsw", account);
+        }
         ASSERT_EQ(ok, !expected.fails) << "seed " << seed << ": " << reader.Report().failureReason;
         if (!ok) {
             EXPECT_EQ(ReadFile(dir / "out.tsw"), before) << "seed " << seed;
@@ -467,7 +484,16 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
             std::transform(dates.begin(), dates.end(), std::back_inserter(dayFirst), swap);
             const bool dayFirstInOrder = std::is_sorted(dayFirst.begin(), dayFirst.end()) ||
                                          std::is_sorted(dayFirst.rbegin(), dayFirst.rend());
-            if (!fromFile || dayFirstInOrder) {
+            // In order both ways, auto reads them month first (as they
+            // were written) where that period is at most a third of the other.
+            const auto span = [](const std::vector<std::string>& d) {
+                return d.empty() ? 0L
+                                 : DaysBetween(*std::min_element(d.begin(), d.end()),
+                                               *std::max_element(d.begin(), d.end()));
+            };
+            const bool monthFirstShorter = dayFirstInOrder && span(dates) * 3 <= span(dayFirst) &&
+                                           span(dates) < span(dayFirst);
+            if (!fromFile || (dayFirstInOrder && !monthFirstShorter)) {
                 dates = dayFirst;
                 std::vector<std::string> all;
                 std::transform(chosen->allDates.begin(), chosen->allDates.end(),
@@ -517,6 +543,7 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
     EXPECT_GT(severalAccounts, 10);
     EXPECT_GT(investments, 10);
     EXPECT_GT(readMonthFirst, 5);
+    EXPECT_LT(bothWaysAsked, readMonthFirst);  // a rare corner, not what most files give
 }
 
 }  // namespace

@@ -83,19 +83,19 @@ TEST(QifAmount, CleansSeparatorsAndCurrencySigns) {
         {"5", "5"},
         {"+5.00", "+5.00"},
         {"-1,234.56", "-1234.56"},
-        {"-1.234,56", "-1234,56"},
+        {"-1.234,56", "-1234.56"},
         {"1,000,000", "1000000"},
         {"1.000.000", "1000000"},
         {"1,234,567.89", "1234567.89"},
-        {"1.234.567,89", "1234567,89"},
-        {"12,50", "12,50"},
+        {"1.234.567,89", "1234567.89"},
+        {"12,50", "12.50"},
         {" - 12.50 ", "-12.50"},
         {"$1,000.00", "1000.00"},
         {"-$5.00", "-5.00"},
         {"\xC2\xA3"
          "3.50",
          "3.50"},
-        {"\xE2\x82\xAC-7,25", "-7,25"},
+        {"\xE2\x82\xAC-7,25", "-7.25"},
         {"\xC2\xA5"
          "500",
          "500"},
@@ -125,6 +125,47 @@ TEST(QifAmount, CleansSeparatorsAndCurrencySigns) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CleanQifAmount(c.text), c.cleaned) << "'" << c.text << "'";
+    }
+}
+
+// A lone mark before exactly three digits reads both ways; every other
+// spelling shows the file's mark, or says nothing about it.
+TEST(QifAmount, DecimalMarkAndBothReadings) {
+    using M = DecimalMark;
+    struct Case {
+        const char* text;
+        std::optional<DecimalMark> shows;
+        std::optional<std::string> withPoint;
+        std::optional<std::string> withComma;
+    };
+    const Case cases[] = {
+        {"-45.00", M::Point, "-45.00", "-45.00"},
+        {"-10,00", M::Comma, "-10.00", "-10.00"},
+        {"1,5", M::Comma, "1.5", "1.5"},
+        {".5", M::Point, ".5", ".5"},
+        {"1,234.56", M::Point, "1234.56", "1234.56"},
+        {"1.234,56", M::Comma, "1234.56", "1234.56"},
+        {"1,000,000", M::Point, "1000000", "1000000"},
+        {"1.000.000", M::Comma, "1000000", "1000000"},
+        // No grouping can stand there: too many digits before, a leading
+        // zero, none before.
+        {"1234,567", M::Comma, "1234.567", "1234.567"},
+        {"0,250", M::Comma, "0.250", "0.250"},
+        {",250", M::Comma, ".250", ".250"},
+        // Both ways.
+        {"-1,000", std::nullopt, "-1000", "-1.000"},
+        {"1,250", std::nullopt, "1250", "1.250"},
+        {"-1.234", std::nullopt, "-1.234", "-1234"},
+        {"$ 999,999", std::nullopt, "999999", "999.999"},
+        {"1,2345", M::Comma, "1.2345", "1.2345"},
+        {"12", std::nullopt, "12", "12"},
+        {"", std::nullopt, "", ""},
+        {"Bank", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecimalMarkOf(c.text), c.shows) << "'" << c.text << "'";
+        EXPECT_EQ(CleanQifAmount(c.text, M::Point), c.withPoint) << "'" << c.text << "'";
+        EXPECT_EQ(CleanQifAmount(c.text, M::Comma), c.withComma) << "'" << c.text << "' comma";
     }
 }
 

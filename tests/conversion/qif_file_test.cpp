@@ -72,6 +72,8 @@ struct Conversion {
     std::vector<CQIFTx> written;
     bool createResult = true;
     DateOrderSetting order = DateOrderSetting::DayFirst;
+    DecimalMarkSetting mark = DecimalMarkSetting::FromFile;
+    bool acceptCutShort = true;
     std::optional<std::size_t> qifAccount;
     bool requireTransactions = false;
     ConversionReport report;
@@ -86,6 +88,8 @@ struct Conversion {
             return writer;
         });
         reader.SetDateOrder(order);
+        reader.SetDecimalMark(mark);
+        reader.SetAcceptCutShort(acceptCutShort);
         reader.SetQifAccount(qifAccount);
         reader.SetRequireTransactions(requireTransactions);
         EXPECT_TRUE(reader.OpenFile(dir / "in.qif"));
@@ -404,11 +408,29 @@ TEST(QifFile, WholeFileOutcomes) {
          S::Converted,
          {"20240501", "20240302"},
          ""},
+        // In order both ways over periods alike (1 May to 2 June, 5 January
+        // to 6 February): auto cannot tell.
         {"both readings in order",
          Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/6/2024", "T2", "^"}),
          fromFile,
+         S::DateOrderQuestion,
+         {},
+         ""},
+        // A record without an amount has a date too: read only day first,
+        // it keeps the file day first.
+        {"dropped record's date only day first",
+         Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^", "D3/4/2024", "T3",
+                "^", "D13/4/2024", "PNo amount", "^"}),
+         fromFile,
          S::Converted,
-         {"20240501", "20240602"},
+         {"20240501", "20240302", "20240403"},
+         ""},
+        // ... and in order only month first with it.
+        {"dropped record's date puts the file in order month first",
+         Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/1/2024", "^", "D3/6/2024", "T3", "^"}),
+         fromFile,
+         S::Converted,
+         {"20240105", "20240306"},
          ""},
         {"an option decides",
          Lines({"!Option:DMY", "!Type:Bank", "D1/5/2024", "T1", "^", "D2/3/2024", "T2", "^",
@@ -469,7 +491,66 @@ TEST(QifFile, WholeFileOutcomes) {
          dayFirst,
          S::NotQif,
          {},
-         "is not an amount"},
+         "longer than 64 KiB"},
+        {"the longest memo",
+         Lines({"!Type:Bank", "D1/6/2024", "T1"}) + "M" + std::string(kLongestQifField, 'm') +
+             "\r\n^\r\n",
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        {"a memo one byte longer",
+         Lines({"!Type:Bank", "D1/6/2024", "T1"}) + "M" + std::string(kLongestQifField + 1, 'm') +
+             "\r\n^\r\n",
+         dayFirst,
+         S::NotQif,
+         {},
+         "longer than 64 KiB"},
+        {"a long line in a list",
+         Lines({"!Type:Cat"}) + "N" + std::string(kLongestQifField + 1, 'c') + "\r\n^\r\n" + bank,
+         dayFirst,
+         S::NotQif,
+         {},
+         "longer than 64 KiB"},
+        // An account list whose records are taken apart right.
+        {"a record without an amount in an account list",
+         Lines({"!Account", "NCheque", "TBank", "^", "D1/6/2024", "T1", "^", "D2/6/2024",
+                "PNo amount", "^", "D3/6/2024", "T3", "^"}),
+         dayFirst,
+         S::Converted,
+         {"20240601", "20240603"},
+         ""},
+        {"an account described by a date",
+         Lines({"!Account", "NCheque", "TBank", "D2/5/92", "^", "D1/6/2024", "T1", "^"}),
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        {"an investment account described by a date",
+         Lines({"!Account", "NBroker", "T401(k)", "D2/5/92", "^", "D1/6/2024", "T1", "^"}),
+         dayFirst,
+         S::NoTransactions,
+         {},
+         ""},
+        // A short file with one stray control byte is still text.
+        {"one stray control byte",
+         Lines({"!Type:Bank", "D1/6/2024", "T-5.00", "PSh\x02op", "^"}),
+         dayFirst,
+         S::Converted,
+         {"20240601"},
+         ""},
+        {"an OFX file",
+         "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><SIGNONMSGSRSV1>",
+         dayFirst,
+         S::NotQif,
+         {},
+         "OFX file"},
+        {"an OFX 2 file",
+         "<?xml version=\"1.0\"?>\r\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\r\n<OFX>",
+         dayFirst,
+         S::NotQif,
+         {},
+         "OFX file"},
     };
     for (const auto& c : cases) {
         Conversion run;
@@ -489,6 +570,259 @@ TEST(QifFile, WholeFileOutcomes) {
         EXPECT_NE(run.report.failureReason.find(c.says), std::string::npos)
             << c.what << ": " << run.report.failureReason;
     }
+}
+
+// The file's amounts that show their decimal mark decide those that read
+// both ways; the statement gets every amount with a point.
+TEST(QifFile, DecimalMarkOfTheFile) {
+    using Mark = DecimalMarkSetting;
+    using S = ConversionStatus;
+    const auto file = [](std::initializer_list<const char*> amounts) {
+        std::string qif = "!Type:Bank\r\n";
+        for (const char* a : amounts) {
+            qif += std::string("D1/6/2024\r\nT") + a + "\r\n^\r\n";
+        }
+        return qif;
+    };
+    struct Case {
+        const char* what;
+        std::string qif;
+        Mark setting;
+        S status;
+        std::vector<std::string> amounts;  // written
+        std::size_t failureLine;
+        DecimalMark mark;
+        DecimalMarkSource source;
+        std::size_t examples;
+    };
+    const Case cases[] = {
+        {"a point shown first",
+         file({"-45.00", "1,000", "-1.234"}),
+         Mark::FromFile,
+         S::Converted,
+         {"-45.00", "1000", "-1.234"},
+         0,
+         DecimalMark::Point,
+         DecimalMarkSource::File,
+         0},
+        // Read first with a point, then again once the comma is seen.
+        {"a comma shown last",
+         file({"1,250", "-1.234", "-10,00"}),
+         Mark::FromFile,
+         S::Converted,
+         {"1.250", "-1234", "-10.00"},
+         0,
+         DecimalMark::Comma,
+         DecimalMarkSource::File,
+         0},
+        {"a comma and nothing to decide",
+         file({"-10,00", "5"}),
+         Mark::FromFile,
+         S::Converted,
+         {"-10.00", "5"},
+         0,
+         DecimalMark::Comma,
+         DecimalMarkSource::File,
+         0},
+        {"no amount reads both ways",
+         file({"5", "-12"}),
+         Mark::FromFile,
+         S::Converted,
+         {"5", "-12"},
+         0,
+         DecimalMark::Point,
+         DecimalMarkSource::NotNeeded,
+         0},
+        {"nothing shows it",
+         file({"1,000", "5", "-2,500", "3,000"}),
+         Mark::FromFile,
+         S::DecimalMarkQuestion,
+         {},
+         0,
+         DecimalMark::Point,
+         DecimalMarkSource::NotNeeded,
+         2},
+        {"given a comma",
+         file({"1,000", "-2,500"}),
+         Mark::Comma,
+         S::Converted,
+         {"1.000", "-2.500"},
+         0,
+         DecimalMark::Comma,
+         DecimalMarkSource::Setting,
+         0},
+        {"given a point",
+         file({"1,000", "-2.500"}),
+         Mark::Point,
+         S::Converted,
+         {"1000", "-2.500"},
+         0,
+         DecimalMark::Point,
+         DecimalMarkSource::Setting,
+         0},
+        // The odd one out is named: the fewer, or the later on a tie.
+        {"both shown",
+         file({"-45.00", "-10,00"}),
+         Mark::FromFile,
+         S::NotQif,
+         {},
+         6,
+         DecimalMark::Point,
+         DecimalMarkSource::NotNeeded,
+         0},
+        {"one comma among points",
+         file({"-45.00", "-10,00", "1.50", "2.75"}),
+         Mark::FromFile,
+         S::NotQif,
+         {},
+         6,
+         DecimalMark::Point,
+         DecimalMarkSource::NotNeeded,
+         0},
+        {"one point among commas",
+         file({"-10,00", "1,50", "-45.00"}),
+         Mark::FromFile,
+         S::NotQif,
+         {},
+         9,
+         DecimalMark::Point,
+         DecimalMarkSource::NotNeeded,
+         0},
+        {"given the other mark",
+         file({"1,000", "-45.00"}),
+         Mark::Comma,
+         S::NotQif,
+         {},
+         6,
+         DecimalMark::Point,
+         DecimalMarkSource::NotNeeded,
+         0},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        run.mark = c.setting;
+        run.Convert(c.qif);
+        const ConversionReport& r = run.report;
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.failureReason;
+        std::vector<std::string> amounts;
+        for (const auto& t : run.written) {
+            amounts.push_back(t.sAmount());
+        }
+        if (c.status == S::Converted) {
+            // The last statement: a pass read with the wrong mark is not saved.
+            amounts.erase(amounts.begin(),
+                          amounts.end() - static_cast<std::ptrdiff_t>(r.transactionsWritten));
+            EXPECT_EQ(amounts, c.amounts) << c.what;
+            EXPECT_EQ(r.decimalMark, c.mark) << c.what;
+            EXPECT_EQ(r.decimalMarkSource, c.source) << c.what;
+        } else {
+            EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0) << c.what;
+        }
+        EXPECT_EQ(r.failureLine, c.failureLine) << c.what;
+        EXPECT_EQ(r.decimalMarkExamples.size(), c.examples) << c.what;
+    }
+    // The question shows two amounts read both ways.
+    Conversion asked;
+    asked.Convert(file({"1,000", "5", "-2,500"}));
+    ASSERT_EQ(asked.report.decimalMarkExamples.size(), 2U);
+    const QifAmountLine& second = asked.report.decimalMarkExamples[1];
+    EXPECT_EQ(second.line, 9U);
+    EXPECT_EQ(second.text, "T-2,500");
+    EXPECT_EQ(second.withPoint, "-2500");
+    EXPECT_EQ(second.withComma, "-2.500");
+    EXPECT_NE(FailureMessage(asked.report, "a.qif", "a.tsw").find("-2500 with a decimal point"),
+              std::string::npos);
+}
+
+// A file that ends inside a record may be cut short: it converts with a
+// warning, or not at all when the caller refuses such files.
+TEST(QifFile, FileThatMayBeCutShort) {
+    const std::string start = "!Type:Bank\r\nD1/6/2024\r\nT-5.00\r\n^\r\nD2/6/2024\r\n";
+    const struct {
+        std::string qif;
+        bool accept;
+        ConversionStatus status;
+        std::string warns;  // "" for no warning
+    } cases[] = {
+        {start + "T3,41", true, ConversionStatus::NotQif, ""},  // and its mark disagrees
+        {start + "T3", true, ConversionStatus::Converted, "'T3' (line 6)"},
+        {start + "T3\r\nPShop", true, ConversionStatus::Converted, "'PShop' (line 7)"},
+        {start + "T3", false, ConversionStatus::CutShort, "'T3' (line 6)"},
+        {start + "PShop", false, ConversionStatus::CutShort, "'PShop'"},  // dropped, yet cut
+        {start + "T3\r\n", false, ConversionStatus::Converted, ""},
+        {start + "T3\r\n^", false, ConversionStatus::Converted, ""},
+        {start + "T3\r\n!Type:Cat\r\nNFood", false, ConversionStatus::Converted, ""},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        run.acceptCutShort = c.accept;
+        run.Convert(c.qif);
+        EXPECT_EQ(run.report.status, c.status) << c.qif << ": " << run.report.failureReason;
+        if (c.warns.empty()) {
+            EXPECT_EQ(run.report.cutShortWarning, "") << c.qif;
+        } else {
+            EXPECT_NE(run.report.cutShortWarning.find(c.warns), std::string::npos)
+                << run.report.cutShortWarning;
+        }
+        if (c.status != ConversionStatus::Converted) {
+            EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0) << c.qif;
+        }
+    }
+}
+
+// Dates written month first that read both ways in order both ways: the
+// default stays day first, a question shows both periods, auto takes the
+// far shorter one.
+TEST(QifFile, DatesInOrderBothWays) {
+    std::string twelve = "!Type:Bank\r\n";
+    for (int day = 1; day <= 12; ++day) {
+        twelve += "D03/" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                  "/2024\r\nT-1.00\r\n^\r\n";
+    }
+    // 1 May to 2 October, or 5 January to 10 February.
+    const std::string wide = Lines({"!Type:Bank", "D1/5/2024", "T1", "^", "D2/10/2024", "T2", "^"});
+    using Order = DateOrderSetting;
+    const struct {
+        std::string qif;
+        Order order;
+        ConversionStatus status;
+        std::string start, end;  // of the statement, when converted
+    } cases[] = {
+        {twelve, Order::DayFirst, ConversionStatus::Converted, "20240103", "20241203"},
+        {twelve, Order::Ask, ConversionStatus::DateOrderQuestion, "", ""},
+        {twelve, Order::FromFile, ConversionStatus::Converted, "20240301", "20240312"},
+        {twelve, Order::MonthFirst, ConversionStatus::Converted, "20240301", "20240312"},
+        // 154 days against 36: a third is 51, so the short one wins.
+        {wide, Order::FromFile, ConversionStatus::Converted, "20240105", "20240210"},
+        // 3 May to 5 September (125 days) against 5 March to 9 May (65).
+        {Lines({"!Type:Bank", "D3/5/2024", "T1", "^", "D5/9/2024", "T2", "^"}), Order::FromFile,
+         ConversionStatus::DateOrderQuestion, "", ""},
+        // One date read two ways has no order to tell by.
+        {Lines({"!Type:Bank", "D3/5/2024", "T1", "^", "D3/5/2024", "T2", "^"}), Order::Ask,
+         ConversionStatus::Converted, "20240503", "20240503"},
+        // Dates that read alike either way ask nothing.
+        {Lines({"!Type:Bank", "D1/1/2024", "T1", "^", "D2/2/2024", "T2", "^"}), Order::Ask,
+         ConversionStatus::Converted, "20240101", "20240202"},
+    };
+    for (const auto& c : cases) {
+        Conversion run;
+        run.order = c.order;
+        run.Convert(c.qif);
+        const ConversionReport& r = run.report;
+        EXPECT_EQ(r.status, c.status) << c.qif;
+        if (r.converted()) {
+            EXPECT_EQ(r.startDate + " " + r.endDate, c.start + " " + c.end) << c.qif;
+        }
+    }
+    Conversion asked;
+    asked.order = Order::Ask;
+    asked.Convert(twelve);
+    EXPECT_EQ(asked.report.dateQuestion, DateQuestion::InOrderBothWays);
+    EXPECT_EQ(asked.report.dayFirstPeriod, (DatePeriod{"20240103", "20241203"}));
+    EXPECT_EQ(asked.report.monthFirstPeriod, (DatePeriod{"20240301", "20240312"}));
+    EXPECT_EQ(DaysBetween("20240103", "20241203"), 335);
+    EXPECT_EQ(DaysBetween("20231231", "20240301"), 61);
+    EXPECT_EQ(DaysBetween("2024", "20240301"), 0);
 }
 
 // Blank lines and the DOS end-of-file mark are no records.
@@ -700,16 +1034,24 @@ TEST(QifFile, RealExportsReadAsMeant) {
         // 4. Thousands separators.
         {"separators",
          "!Type:Bank\r\nD1/3/2024\r\nT-1\xC2\xA0"
-         "234.56\r\n^\r\nD1/3/2024\r\nT1\xE2\x80\xAF"
-         "234,56\r\n^\r\n"
+         "234.56\r\n^\r\n"
          "D1/3/2024\r\nT1\xE2\x80\x89"
          "234\r\n^\r\nD1/3/2024\r\nT1'234.56\r\n^\r\n"
          "D1/3/2024\r\nT1\xE2\x80\x99"
          "234.56\r\n^\r\nD1/3/2024\r\nT1\xA0"
          "234.56\r\n^\r\n",
          Order::DayFirst,
-         {"20240301 -1234.56 |", "20240301 1234,56 |", "20240301 1234 |", "20240301 1234.56 |",
-          "20240301 1234.56 |", "20240301 1234.56 |"},
+         {"20240301 -1234.56 |", "20240301 1234 |", "20240301 1234.56 |", "20240301 1234.56 |",
+          "20240301 1234.56 |"},
+         0,
+         0,
+         "",
+         false},
+        {"separators of a decimal comma",
+         "!Type:Bank\r\nD1/3/2024\r\nT1\xE2\x80\xAF"
+         "234,56\r\n^\r\nD1/3/2024\r\nT-1.234,5\r\n^\r\n",
+         Order::DayFirst,
+         {"20240301 1234.56 |", "20240301 -1234.5 |"},
          0,
          0,
          "",
@@ -983,10 +1325,10 @@ TEST(QifFileReal, BadInputFailsCleanlyOrConverts) {
     }
     EXPECT_TRUE(run.Convert(carets, run.tsw));
 
-    // Without a header or a date it is no QIF file; with them, the long
-    // payee converts.
+    // No field of a bank's file is that long: it would make a statement
+    // that no reader takes.
     EXPECT_FALSE(run.Convert("P" + std::string(50 * 1000 * 1000, 'x'), run.tsw));
-    EXPECT_TRUE(
+    EXPECT_FALSE(
         run.Convert("D1/1/2008\nT1\nP" + std::string(50 * 1000 * 1000, 'y') + "\n^\n", run.tsw));
 }
 
@@ -1024,6 +1366,13 @@ TEST(QifReader, BytesThatCannotBeQif) {
         {"<!DOCTYPE html>", "web page"},
         {"<?xml version=\"1.0\"?>", "markup"},
         {"\x1A", ""},
+        // A few control bytes are strays, however short the file.
+        {std::string(8, '\x01') + "!T", ""},
+        {std::string(9, '\x01') + "!T", "control characters"},
+        {"\r\n OFXHEADER:100\r\nDATA:OFXSGML\r\n", "OFX file"},
+        {"<OFX><SIGNONMSGSRSV1>", "OFX file"},
+        {"<ofx>", "OFX file"},
+        {"<OFX/>", "markup"},
     };
     for (const auto& c : cases) {
         const std::string why = NotQifText(c.bytes);

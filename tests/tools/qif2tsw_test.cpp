@@ -163,6 +163,60 @@ TEST(Qif2tsw, DateOrderOfAMonthFirstFile) {
     EXPECT_EQ(neither.err.find("month first"), std::string::npos) << neither.err;
 }
 
+// Files whose reading the user must settle fail with the option that
+// settles it and write nothing; with the option they convert.
+TEST(Qif2tsw, ReadingsTheUserSettles) {
+    std::string twelve = "!Type:Bank\n";
+    for (int day = 1; day <= 12; ++day) {
+        twelve += "D03/" + std::to_string(day) + "/2024\nT-1.00\n^\n";
+    }
+    const struct {
+        std::string qif;
+        std::vector<std::string> options;
+        int status;
+        std::string says;  // on standard error, or in the summary
+    } cases[] = {
+        {"!Type:Bank\nD1/6/2024\nT-1,000\n^\n",
+         {},
+         1,
+         "--decimal-mark point or --decimal-mark comma"},
+        {"!Type:Bank\nD1/6/2024\nT-1,000\n^\n",
+         {"--decimal-mark", "point"},
+         0,
+         "amounts with a decimal point, as chosen"},
+        {"!Type:Bank\nD1/6/2024\nT-1,000\n^\nD2/6/2024\nT-10,00\n^\n",
+         {},
+         0,
+         "amounts with a decimal comma, as the file's amounts show"},
+        {"!Type:Bank\nD1/6/2024\nT-5.00\n^\nD2/6/2024\nT3,41", {}, 1, "line 6"},
+        {"!Type:Bank\nD1/6/2024\nT-5.00\n^\nD2/6/2024\nT3",
+         {},
+         1,
+         "its last line, 'T3' (line 6), has no line end"},
+        {"!Type:Bank\nD1/6/2024\nT-5.00\n^\nD2/6/2024\nT3", {}, 1, "--accept-truncated"},
+        {"!Type:Bank\nD1/6/2024\nT-5.00\n^\nD2/6/2024\nT3",
+         {"--accept-truncated"},
+         0,
+         "may be cut short"},
+        {"!Type:Bank\nD1/5/2024\nT1\n^\nD2/6/2024\nT2\n^\n",
+         {"--date-order", "auto"},
+         1,
+         "read day first they run 20240501 to 20240602, read month first 20240105 to 20240206"},
+        {twelve, {"--date-order", "auto"}, 0, "dated 20240301 to 20240312"},
+        {twelve, {}, 0, "dated 20240103 to 20241203"},
+    };
+    for (const auto& c : cases) {
+        Cli cli;
+        WriteFile(cli.in, c.qif);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {cli.in, cli.out});
+        const auto r = cli.Run(args);
+        EXPECT_EQ(r.status, c.status) << c.says << ": " << r.err;
+        EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << r.err << r.out;
+        EXPECT_EQ(std::filesystem::exists(cli.out), c.status == 0) << c.says;
+    }
+}
+
 #ifndef _WIN32
 // Runs a command as a user without special rights, so that file permissions
 // hold for it even when the tests run as root.
@@ -336,6 +390,8 @@ TEST(Qif2tsw, UsageErrors) {
         {{"--acct-num", "1", "--fitid", "random", cli.in, fresh},
          "--fitid takes content or sequence"},
         {{"--acct-num", "1", "--date-order", "sideways", cli.in, fresh}, "--date-order takes"},
+        {{"--acct-num", "1", "--decimal-mark", "dot", cli.in, fresh}, "--decimal-mark takes"},
+        {{"--acct-num", "1", cli.in, fresh, "--decimal-mark"}, "--decimal-mark needs a value"},
     };
     for (const auto& c : cases) {
         const auto r = cli.RunAsGiven(c.args);

@@ -40,6 +40,8 @@ struct Options {
     std::optional<std::string> acctType, currency, acctNum, branch, bid;
     std::optional<std::string> qifAccount;
     DateOrderSetting dateOrder = DateOrderSetting::DayFirst;
+    DecimalMarkSetting decimalMark = DecimalMarkSetting::FromFile;
+    bool acceptTruncated = false;
     FitidScheme fitids = FitidScheme::Content;
     bool force = false;
     bool quiet = false;
@@ -77,6 +79,15 @@ std::optional<Exit> Choice(std::string_view arg, const std::optional<std::string
         } else {
             return UsageError(cli::DateOrderValues());
         }
+    } else if (arg == "--decimal-mark") {
+        if (value == "point" || value == "comma") {
+            options.decimalMark =
+                *value == "point" ? DecimalMarkSetting::Point : DecimalMarkSetting::Comma;
+        } else if (value == "auto") {
+            options.decimalMark = DecimalMarkSetting::FromFile;
+        } else {
+            return UsageError(cli::DecimalMarkValues());
+        }
     } else if (value == "content" || value == "sequence") {
         options.fitids = *value == "content" ? FitidScheme::Content : FitidScheme::Sequence;
     } else {
@@ -96,8 +107,10 @@ std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i,
         std::cout << "qif2tsw " << QIFIMPORT_VERSION << '\n';
         return Exit{0};
     }
-    if (arg == "--force" || arg == "-q" || arg == "--quiet") {
-        (arg == "--force" ? options.force : options.quiet) = true;
+    if (arg == "--force" || arg == "-q" || arg == "--quiet" || arg == "--accept-truncated") {
+        (arg == "--force"              ? options.force
+         : arg == "--accept-truncated" ? options.acceptTruncated
+                                       : options.quiet) = true;
         return std::nullopt;
     }
     const std::pair<const char*, std::optional<std::string>*> fields[] = {
@@ -112,14 +125,15 @@ std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i,
             field = target;
         }
     }
-    if (field == nullptr && arg != "--date-order" && arg != "--fitid" && arg != "--account-list") {
+    const bool choice = arg == "--date-order" || arg == "--decimal-mark" || arg == "--fitid";
+    if (field == nullptr && !choice && arg != "--account-list") {
         return UsageError(cli::UnknownOption(arg));
     }
     const std::optional<std::string> value = Value(args, i);
     if (!value) {
         return UsageError(cli::NeedsValue(arg));
     }
-    if (arg == "--date-order" || arg == "--fitid") {
+    if (choice) {
         return Choice(arg, value, options);
     }
     if (arg == "--account-list") {
@@ -227,6 +241,10 @@ ConversionReport Convert(const Options& options, const CAcctInfo& account, const
         return writer;
     });
     reader.SetDateOrder(options.dateOrder);
+    reader.SetDecimalMark(options.decimalMark);
+    // Nobody reviews the statement before it is imported: a file that may
+    // be cut short is refused unless the user accepts it.
+    reader.SetAcceptCutShort(options.acceptTruncated);
     reader.SetQifAccountName(options.qifAccount);
     // Without --force nothing may be replaced, not even a statement that
     // another run writes while this one converts.
@@ -268,11 +286,18 @@ int ReportFailure(const Options& options, const ConversionReport& report) {
         case ConversionStatus::StatementConflict:
             std::cerr << cli::StatementAppeared(options.files[1]) << '\n';
             return 1;
+        case ConversionStatus::DateOrderQuestion:
+            std::cerr << cli::BothOrdersFit(report) << '\n';
+            return 1;
         default:
             break;
     }
     std::cerr << ForTerminal(FailureMessage(report, options.files[0], options.files[1])) << '\n';
-    if (report.monthFirstWouldConvert) {
+    if (report.status == ConversionStatus::DecimalMarkQuestion) {
+        std::cerr << cli::DecimalMarkHint() << '\n';
+    } else if (report.status == ConversionStatus::CutShort) {
+        std::cerr << cli::CutShortHint() << '\n';
+    } else if (report.monthFirstWouldConvert) {
         std::cerr << cli::MonthFirstHint() << '\n';
     } else if (report.failedDateReadsTheOtherWay && report.dateOrder == DateOrder::MonthFirst) {
         std::cerr << cli::DayFirstHint() << '\n';
@@ -318,6 +343,9 @@ int Run(const std::vector<std::string>& args) {
     const ConversionReport report = Convert(options, account, output, messages);
     if (!report.converted()) {
         return ReportFailure(options, report);
+    }
+    if (!report.cutShortWarning.empty()) {
+        std::cerr << "qif2tsw: " << report.cutShortWarning << '\n';
     }
     if (toStandardOutput) {
         return ToStandardOutput(output) ? 0 : 1;

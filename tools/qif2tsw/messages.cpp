@@ -50,7 +50,17 @@ std::string Usage(const std::string& accountList) {
            "                        converts completely month first, or when its\n"
            "                        dates read both ways and only month first come\n"
            "                        in order (an !Option:MDY or !Option:DMY line\n"
-           "                        always counts)\n"
+           "                        always counts); dates that read both ways and\n"
+           "                        come in order both ways are read in the order\n"
+           "                        whose period is at most a third of the other's\n"
+           "  --decimal-mark MARK   point, comma, or auto (the default): the file's\n"
+           "                        amounts that show their decimal mark (-45.00,\n"
+           "                        -10,00) decide how 1,250 or 1.250 reads; without\n"
+           "                        them such a file is not converted until a mark\n"
+           "                        is given\n"
+           "  --accept-truncated    convert a file that ends inside a record (no line\n"
+           "                        end after its last line and no ^), which may be\n"
+           "                        cut short\n"
            "  --fitid SCHEME        content (the default): each transaction's id is\n"
            "                        made from its own fields, so it is the same in\n"
            "                        every download and the accounting product skips\n"
@@ -78,6 +88,10 @@ std::string UnknownOption(const std::string& option) {
 
 std::string DateOrderValues() {
     return "--date-order takes day-first, month-first or auto";
+}
+
+std::string DecimalMarkValues() {
+    return "--decimal-mark takes point, comma or auto";
 }
 
 std::string FitidValues() {
@@ -141,6 +155,27 @@ std::string DayFirstHint() {
            "the file that way.";
 }
 
+std::string BothOrdersFit(const ConversionReport& report) {
+    const auto period = [](const DatePeriod& p) { return p.start + " to " + p.end; };
+    if (report.dateQuestion != DateQuestion::InOrderBothWays) {
+        return "The dates of this file may be written day first or month first. Choose the "
+               "order with --date-order day-first or --date-order month-first.";
+    }
+    return "The dates of this file read both day first and month first, and come in order "
+           "either way: read day first they run " +
+           period(report.dayFirstPeriod) + ", read month first " + period(report.monthFirstPeriod) +
+           ". Choose the order with --date-order day-first or --date-order month-first.";
+}
+
+std::string DecimalMarkHint() {
+    return "Name the decimal mark of its amounts with --decimal-mark point or --decimal-mark "
+           "comma.";
+}
+
+std::string CutShortHint() {
+    return "If the file is whole, --accept-truncated converts it as it is.";
+}
+
 std::string PickAnAccount(const ConversionReport& report) {
     return "The QIF file holds the transactions of several accounts:" +
            AccountNames(report, false) +
@@ -172,8 +207,13 @@ std::string Summary(const ConversionReport& report, const std::string& output) {
         text += " dated " + report.startDate + " to " + report.endDate;
     }
     text += " to " + output + " (dates read " +
-            (report.dateOrder == DateOrder::MonthFirst ? "month" : "day") + " first); " +
-            Count(report.recordsWithoutDateOrAmount, "record", "records") +
+            (report.dateOrder == DateOrder::MonthFirst ? "month" : "day") + " first";
+    // A decimal point read from the file is what everyone expects.
+    if (report.decimalMarkSource == DecimalMarkSource::Setting ||
+        report.decimalMark == DecimalMark::Comma) {
+        text += ", amounts with " + DecimalMarkWords(report);
+    }
+    text += "); " + Count(report.recordsWithoutDateOrAmount, "record", "records") +
             " skipped for lack of a date or an amount";
     if (report.investmentRecords > 0) {
         text += "; " + Count(report.investmentRecords, "investment record", "investment records") +

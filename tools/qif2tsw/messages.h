@@ -21,6 +21,7 @@ std::string UsageHint();
 std::string NeedsValue(const std::string& option);
 std::string UnknownOption(const std::string& option);
 std::string DateOrderValues();
+std::string DecimalMarkValues();
 std::string FitidValues();
 std::string TwoFiles();
 std::string NoAccount();
@@ -36,6 +37,11 @@ std::string NoSuchAccount(const std::string& name, const std::string& list,
 /// Failures of the conversion beyond FailureMessage's words.
 std::string MonthFirstHint();
 std::string DayFirstHint();
+/// Dates auto cannot read one way: in order both ways over periods too
+/// alike, with both periods.
+std::string BothOrdersFit(const ConversionReport& report);
+std::string DecimalMarkHint();
+std::string CutShortHint();
 std::string PickAnAccount(const ConversionReport& report);
 std::string NoSuchQifAccount(const std::string& name, const ConversionReport& report);
 std::string StatementAppeared(const std::string& output);
