@@ -92,12 +92,17 @@ const std::error_category& FileConflictCategory() {
                     return "another program created a file of that name meanwhile";
                 case FileConflict::Changed:
                     return "another program replaced the file meanwhile";
+                case FileConflict::Locked:
+                    return "another run of the program is using it";
             }
             return "the file changed meanwhile";
         }
         std::error_condition default_error_condition(int value) const noexcept override {
             if (static_cast<FileConflict>(value) == FileConflict::Appeared) {
                 return std::errc::file_exists;
+            }
+            if (static_cast<FileConflict>(value) == FileConflict::Locked) {
+                return std::errc::device_or_resource_busy;
             }
             return {value, *this};
         }

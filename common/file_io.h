@@ -30,6 +30,9 @@ enum class FileConflict {
     Appeared = 1,
     /// The file at the target is no longer the one that was to be replaced.
     Changed = 2,
+    /// Another run of the program held the file's lock for longer than
+    /// the caller would wait.
+    Locked = 3,
 };
 const std::error_category& FileConflictCategory();
 std::error_code make_error_code(FileConflict conflict);

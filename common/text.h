@@ -16,6 +16,12 @@ std::string_view TrimBlanks(std::string_view text);
 /// none does.
 std::size_t BlankAt(std::string_view text, std::size_t pos);
 
+/// The text in the form in which texts that read the same compare equal:
+/// trimmed (see TrimBlanks), each run of blanks inside one plain space,
+/// composed and case-folded ("Caf\u00E9  SHOP" and "caf\u00E9 shop" alike).
+/// Text that is not UTF-8 is folded in its ASCII letters only.
+std::string ComparableText(std::string_view text);
+
 /// Text from a file made fit to show to the user: at most `limit`
 /// characters, control characters and bytes that are not UTF-8 written as
 /// escapes (\t, \x1B), as are blanks other than the plain one (\u00A0),

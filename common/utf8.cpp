@@ -165,6 +165,22 @@ std::string XmlSafe(std::string_view text) {
     return out;
 }
 
+std::string_view Prefix(std::string_view text, std::size_t maxBytes) noexcept {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    // A character has at most three continuation bytes.
+    std::size_t end = maxBytes;
+    for (int back = 0; back < 3 && end > 0 && IsContinuation(static_cast<unsigned char>(text[end]));
+         ++back) {
+        --end;
+    }
+    if (IsContinuation(static_cast<unsigned char>(text[end]))) {
+        end = maxBytes;
+    }
+    return text.substr(0, end);
+}
+
 std::string FromPath(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return {text.begin(), text.end()};

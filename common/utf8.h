@@ -40,6 +40,11 @@ bool IsXmlSafe(std::string_view text) noexcept;
 /// every single-byte code page take as it is.
 bool IsPlainText(std::string_view text) noexcept;
 
+/// The longest start of the text of at most `maxBytes` bytes that does not
+/// end inside a character; text that is not UTF-8 there is cut at
+/// `maxBytes`.
+std::string_view Prefix(std::string_view text, std::size_t maxBytes) noexcept;
+
 /// A path as UTF-8 text, and UTF-8 text as a path (native on every system).
 std::string FromPath(const std::filesystem::path& path);
 std::filesystem::path ToPath(std::string_view text);

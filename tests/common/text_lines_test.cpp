@@ -88,6 +88,29 @@ TEST(TextLines, TrimBlanksTakesEveryBlankExportersWrite) {
     EXPECT_EQ(BlankAt("a", 1), 0U);
 }
 
+TEST(TextLines, ComparableTextFoldsWhatReadsTheSame) {
+    struct Case {
+        std::string text, comparable;
+    };
+    const Case cases[] = {
+        {"Corner Cafe", "corner cafe"},
+        {"  CORNER \t\xC2\xA0 cafe\xE2\x80\xAF", "corner cafe"},
+        {"a  b   c", "a b c"},
+        {"Caf\xC3\xA9", "caf\xC3\xA9"},
+        {"CAF\xC3\x89", "caf\xC3\xA9"},   // folded beyond ASCII
+        {"Cafe\xCC\x81", "caf\xC3\xA9"},  // and composed
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},                       // folded, not only lowered
+        {"CAF\xC9 Shop", "caf\xC9 shop"},  // not UTF-8: ASCII letters only
+        {"", ""},
+        {" \xC2\xA0 ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComparableText(c.text), c.comparable) << c.text;
+    }
+}
+
 TEST(Text, PrintableExcerptShowsWhatActsInsteadOfShowing) {
     const struct {
         std::string text;

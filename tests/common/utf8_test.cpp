@@ -64,6 +64,28 @@ TEST(Utf8, XmlSafeKeepsTextAndMendsWhatXmlCannotHold) {
     }
 }
 
+TEST(Utf8, PrefixNeverEndsInsideACharacter) {
+    const std::string euros = "ab\xE2\x82\xAC\xF0\x9F\x92\xB0";  // a b € 💰
+    const struct {
+        std::string text;
+        std::size_t max;
+        std::string prefix;
+    } cases[] = {
+        {euros, 100, euros},
+        {euros, euros.size(), euros},
+        {euros, 2, "ab"},
+        {euros, 3, "ab"},
+        {euros, 4, "ab"},
+        {euros, 5, "ab\xE2\x82\xAC"},
+        {euros, 8, "ab\xE2\x82\xAC"},  // three bytes into the four-byte one
+        {euros, 0, ""},
+        {"\x80\x80\x80\x80\x80", 3, "\x80\x80\x80"},  // not UTF-8: cut where told
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::Prefix(c.text, c.max), c.prefix) << c.max;
+    }
+}
+
 TEST(Utf8, AppendRoundTripsEveryLength) {
     for (const char32_t cp : {U'A', U'\u00E9', U'\u20AC', U'\U0001F4B0'}) {
         std::string s;
