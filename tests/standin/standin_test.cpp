@@ -28,6 +28,8 @@
 #include "conversion/account_list.h"
 #include "conversion/qif_file.h"
 #include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_libxml_memory.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -198,6 +200,11 @@ TEST(StandinImport, RefusesWhatItCannotImport) {
         {"document type", good.substr(0, 150) + "<!DOCTYPE OFX>" + body,
          "has a document type declaration"},
         {"entity without a declaration", good.substr(0, 150) + "<OFX>&a;</OFX>", "cannot be read"},
+        {"undefined byte", good.substr(0, 150) + "<OFX>\x81</OFX>",
+         "the byte 0x81 is not a Windows-1252 character (line 1)"},
+        {"undefined byte further on", good.substr(0, 150) + "<OFX>\x8E\r\n\x8F\x9D</OFX>",
+         "the byte 0x8F is not a Windows-1252 character (line 2)"},
+        {"last undefined byte", good.substr(0, 150) + "<OFX>\x9D</OFX>", "byte 0x9D"},
         {"one byte over the limit", good,
          "is larger than " + std::to_string(good.size() - 1) + " bytes", good.size() - 1},
     };
@@ -208,6 +215,17 @@ TEST(StandinImport, RefusesWhatItCannotImport) {
     }
     WriteFile(dir / "good.tsw", good);
     EXPECT_EQ(ReadStatement(dir / "good.tsw", good.size()).error, "");
+    // The body is Windows-1252 whatever an XML declaration says; the bytes
+    // beside the undefined ones are characters.
+    std::string named = good;
+    named.replace(named.find("<NAME>") + 6, 0, "\x80\x8E\x9F\x8C");
+    named.insert(150, "<?xml version=\"1.0\" encoding=\"ISO-8859-5\"?>");
+    WriteFile(dir / "named.tsw", named);
+    const Statement s = ReadStatement(dir / "named.tsw");
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.transactions.at(0).name,
+              "\xE2\x82\xAC\xC5\xBD\xC5\xB8\xC5\x92"
+              "Caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_NE(ReadStatement(dir / "missing.tsw").error.find("cannot be read"), std::string::npos);
     // A pipe or a device could go on for ever: only regular files are read.
     EXPECT_NE(ReadStatement(dir.path()).error.find("not a regular file"), std::string::npos);
@@ -412,6 +430,122 @@ TEST(StandinJournal, FullDiskLeavesItAsItWasAndARetryAddsEachOnce) {
               "");
 }
 
+// An import killed while it writes the new journal leaves a copy of it
+// beside the journal, a whole one when killed at the rename. The next import
+// removes it at once and adds what the killed one did not.
+TEST(StandinJournal, NextImportRemovesWhatAKilledOneLeft) {
+    using Step = qifimport::testing::FailingFileOps::Step;
+    const struct {
+        const char* what;
+        Step step;
+        int skip;
+        bool unnamed;
+    } cases[] = {
+        {"at the rename", Step::Replace, 0, true},
+        {"at the rename, no unnamed files", Step::Replace, 0, false},
+        {"after the first megabyte, no unnamed files", Step::Write, 1, false},
+    };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20000; ++i) {
+        ids.push_back(std::to_string(i));
+    }
+    const Statement all = StatementOf(kCheque, ids);
+    const auto beside = [](const std::filesystem::path& journal) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(journal.parent_path())) {
+            if (entry.path() != journal && entry.path() != journal.string() + ".lock") {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto journal = JournalPath(dir.path());
+        ASSERT_EQ(ImportIntoJournal(journal, StatementOf(kCheque, {"0", "1"}), "/march.tsw").error,
+                  "");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            qifimport::testing::FailingFileOps ops(c.step, std::errc::io_error, c.skip);
+            ops.KillInstead();
+            if (!c.unnamed) {
+                ops.NoUnnamedFiles();
+            }
+            ImportIntoJournal(journal, all, "/april.tsw", ops);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.what;
+        EXPECT_EQ(beside(journal).size(), 1U) << c.what << ": the kill left no copy";
+
+        const ImportResult next = ImportIntoJournal(journal, all, "/april.tsw");
+        EXPECT_EQ(next.error, "") << c.what;
+        EXPECT_EQ(next.imported, ids.size() - 2) << c.what;
+        EXPECT_EQ(beside(journal), std::vector<std::string>()) << c.what;
+        const auto counts = IdCounts(ReadFile(journal));
+        EXPECT_EQ(counts.size(), ids.size()) << c.what;
+        EXPECT_TRUE(std::all_of(counts.begin(), counts.end(), [](const auto& count) {
+            return count.second == 1;
+        })) << c.what;
+    }
+}
+
+// Only what is provably a copy of the journal goes: the user's own regular
+// file under the name a new journal is written under.
+TEST(StandinJournal, RemovesOnlyLeftoverCopiesOfTheJournal) {
+    enum Kind { File, Link, Folder, OtherUsers };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"journal.txt.0123456789.qifimport-tmp", File, true},
+        {"journal.txt.abcdefghiz.qifimport-tmp", File, true},
+        {"journal.txt.012345678.qifimport-tmp", File, false},
+        {"journal.txt.0123456789a.qifimport-tmp", File, false},
+        {"journal.txt.012345678A.qifimport-tmp", File, false},
+        {"journal.txt.01234-6789.qifimport-tmp", File, false},
+        {"journal.txtx0123456789.qifimport-tmp", File, false},
+        {"journal.txt.0123456789.qifimport-tmq", File, false},
+        {"journal.csv.0123456789.qifimport-tmp", File, false},
+        {"xjournal.txt.0123456789.qifimport-tmp", File, false},
+        {"journal.txt.9876543210.qifimport-tmp", Link, false},
+        {"journal.txt.aaaaaaaaaa.qifimport-tmp", Folder, false},
+        {"journal.txt.bbbbbbbbbb.qifimport-tmp", OtherUsers, false},
+    };
+    TempDir dir;
+    const auto journal = JournalPath(dir.path());
+    std::filesystem::create_directories(journal.parent_path());
+    WriteFile(dir / "elsewhere.txt", "kept");
+    for (const auto& c : cases) {
+        const auto path = journal.parent_path() / c.name;
+        if (c.kind == Link) {
+            std::filesystem::create_symlink(dir / "elsewhere.txt", path);
+        } else if (c.kind == Folder) {
+            std::filesystem::create_directory(path);
+        } else {
+            WriteFile(path, "copy");
+        }
+        if (c.kind == OtherUsers && ::chown(path.c_str(), 4242, 4242) != 0) {
+            std::filesystem::remove(path);  // only the administrator may give a file away
+        }
+    }
+    ASSERT_EQ(ImportIntoJournal(journal, StatementOf(kCheque, {"1"}), "/in.tsw").error, "");
+    for (const auto& c : cases) {
+        if (c.kind == OtherUsers && ::geteuid() != 0) {
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(journal.parent_path() / c.name).type() ==
+                      std::filesystem::file_type::not_found,
+                  c.removed)
+            << c.name;
+    }
+    EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "kept");
+    EXPECT_EQ(ReadFile(journal), JournalLine("Cheque Account", "1"));
+}
+
 // The program itself, without a display: its answers go to the terminal.
 TEST(StandinProgram, ImportsOrRefusesWithItsExitStatus) {
     TempDir dir;
@@ -460,6 +594,45 @@ std::string StatementFile(std::size_t account, const std::vector<std::string>& f
            "</BANKID><ACCTID>" + a.number + "</ACCTID><ACCTTYPE>" + a.type +
            "</ACCTTYPE></BANKACCTFROM><BANKTRANLIST>" + list +
            "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+}
+
+// libxml2 leaves out of a document what it had no memory for, not always
+// with a word: whichever of its allocations fails, a statement is read
+// whole or refused as short of memory.
+TEST(StandinImport, ReadsWholeOrRefusesWhenLibxmlRunsShort) {
+    TempDir dir;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 30; ++i) {
+        ids.push_back(std::to_string(i));
+    }
+    WriteFile(dir / "in.tsw", StatementFile(kCheque, ids));
+    int refused = 0;
+    int whole = 0;  // in a row; once allocations stop failing, all are
+    for (int allowed = 0; whole < 50 && allowed < 100000; ++allowed) {
+        Statement s;
+        {
+            const qifimport::testing::FailingLibxmlMemory failing(allowed);
+            s = ReadStatement(dir / "in.tsw");
+        }
+        if (!s.error.empty()) {
+            ++refused;
+            whole = 0;
+            EXPECT_NE(s.error.find("cannot be read: there is not enough memory"), std::string::npos)
+                << allowed << ": " << s.error;
+            EXPECT_TRUE(s.transactions.empty()) << allowed;
+            continue;
+        }
+        ++whole;
+        ASSERT_EQ(s.transactions.size(), ids.size()) << allowed;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const Transaction& t = s.transactions[i];
+            ASSERT_EQ(t.fitid + "/" + t.name + "/" + t.amount + "/" + t.date,
+                      ids[i] + "/Shop " + ids[i] + "/-1.00/20240301")
+                << allowed;
+        }
+    }
+    EXPECT_EQ(whole, 50);
+    EXPECT_GT(refused, 0);
 }
 
 // Runs a command without a display, with the stand-in's journal below `data`.
@@ -525,13 +698,16 @@ TEST(StandinProgram, ImportsAtOnceKeepEveryTransaction) {
 // What one run of the stand-in took.
 struct Measured {
     int status = -1;
+    int signal = 0;  // the one that ended it, if any
     double seconds = 0;
     long peakMiB = 0;  // counts the pages of the test it was forked from, too
     std::string err;
 };
 
+// Runs the program on `file`, within `addressSpace` bytes of memory
+// (RLIMIT_AS) when one is given.
 Measured RunMeasured(const std::filesystem::path& file, const std::filesystem::path& data,
-                     const std::filesystem::path& err) {
+                     const std::filesystem::path& err, rlim_t addressSpace = RLIM_INFINITY) {
     std::vector<std::string> env = {"XDG_DATA_HOME=" + data.string()};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry = *e;
@@ -553,14 +729,20 @@ Measured RunMeasured(const std::filesystem::path& file, const std::filesystem::p
     if (pid == 0) {
         const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDERR_FILENO);
+        const rlimit limit{addressSpace, addressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
     }
     Measured m;
     int status = 0;
     rusage usage{};
-    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-        m.status = WEXITSTATUS(status);
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        if (WIFEXITED(status)) {
+            m.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            m.signal = WTERMSIG(status);
+        }
     }
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakMiB = usage.ru_maxrss / 1024;
@@ -635,6 +817,54 @@ TEST(StandinProgram, RefusesHostileFilesQuicklyInLittleMemory) {
         EXPECT_FALSE(std::filesystem::exists(JournalPath(dir / "data"))) << c.what;
         std::printf("%s: %.3f s, at most %ld MiB\n", c.what, m.seconds, m.peakMiB);
     }
+}
+
+// Short of memory anywhere, the program imports every transaction of a
+// statement or none and says why; it never aborts or crashes, and the
+// journal stays as it was. The limits run from too little to start the
+// program to plenty.
+TEST(StandinProgram, ImportsAllOrNothingWhenMemoryIsShort) {
+    if (qifimport::testing::kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
+    }
+    TempDir dir;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20000; ++i) {
+        ids.push_back(std::to_string(i));
+    }
+    WriteFile(dir / "big.tsw", StatementFile(kCheque, ids));
+    const auto journal = JournalPath(dir / "data");
+    const std::string before = JournalLine("Savings Account", "1");
+    int imported = 0, refused = 0;
+    for (rlim_t mib = 40; mib <= 240; mib += 6) {
+        std::filesystem::create_directories(journal.parent_path());
+        WriteFile(journal, before);
+        const Measured m = RunMeasured(dir / "big.tsw", dir / "data", dir / "err", mib << 20U);
+        if (m.status == 127) {
+            continue;  // too little to load the program's libraries
+        }
+        ASSERT_EQ(m.signal, 0) << mib << " MiB: " << m.err;
+        const std::string after = ReadFile(journal);
+        if (m.status == 0) {
+            ++imported;
+            EXPECT_EQ(after.rfind(before, 0), 0U) << mib << " MiB";
+            EXPECT_EQ(IdCounts(after).size(), ids.size() + 1) << mib << " MiB";
+        } else {
+            ++refused;
+            EXPECT_EQ(m.status, 1) << mib << " MiB";
+            EXPECT_EQ(after, before) << mib << " MiB";
+            EXPECT_EQ(m.err.rfind("Nothing was imported. ", 0), 0U) << mib << " MiB: " << m.err;
+            EXPECT_NE(m.err.find("there is not enough memory"), std::string::npos)
+                << mib << " MiB: " << m.err;
+            EXPECT_EQ(std::count(m.err.begin(), m.err.end(), '\n'), 1) << mib << " MiB: " << m.err;
+        }
+        EXPECT_LE(std::distance(std::filesystem::directory_iterator(journal.parent_path()),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << mib << " MiB: more than the journal and its lock";
+    }
+    EXPECT_GT(imported, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(StandinRegistration, RegistersAndUnregistersExactlyItsOwn) {

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "common/file_io.h"
@@ -91,15 +93,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const fs::path file = first;
-    const standin::Statement statement = standin::ReadStatement(file);
-    if (!statement.error.empty()) {
-        return Tell(argc, argv, "Nothing was imported. " + statement.error, true);
+    bool imported = false;
+    try {
+        const fs::path file = first;
+        const standin::Statement statement = standin::ReadStatement(file);
+        if (!statement.error.empty()) {
+            return Tell(argc, argv, "Nothing was imported. " + statement.error, true);
+        }
+        const standin::ImportResult result = standin::ImportIntoJournal(
+            standin::JournalPath(standin::UserDataFolder()), statement, fs::absolute(file));
+        if (!result.error.empty()) {
+            return Tell(argc, argv, "Nothing was imported. " + result.error, true);
+        }
+        imported = true;
+        return Tell(argc, argv, standin::ImportReport(result, statement, file), false);
+    } catch (const std::bad_alloc&) {
+        // Reading and importing say so themselves; this is what memory is
+        // left for when even saying it ran out. Fixed text: nothing to
+        // allocate.
+        std::fputs(imported ? "The statement was imported, but there is not enough memory left "
+                              "to tell what it did.\n"
+                            : "Nothing was imported. There is not enough memory. Close other "
+                              "programs and try again.\n",
+                   imported ? stdout : stderr);
+        return imported ? 0 : 1;
     }
-    const standin::ImportResult result = standin::ImportIntoJournal(
-        standin::JournalPath(standin::UserDataFolder()), statement, fs::absolute(file));
-    if (!result.error.empty()) {
-        return Tell(argc, argv, "Nothing was imported. " + result.error, true);
-    }
-    return Tell(argc, argv, standin::ImportReport(result, statement, file), false);
 }

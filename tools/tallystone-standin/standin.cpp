@@ -2,23 +2,30 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 
 #include "common/file_io.h"
+#include "common/windows1252.h"
 #include "conversion/account_list.h"
 #include "statement/tsw_file.h"
+#include "xmldoc/libxml_errors.h"
 
 namespace standin {
 
@@ -52,14 +59,21 @@ xmlNode* Path(xmlNode* node, std::initializer_list<const char*> names) {
     return node;
 }
 
+// An element's text. libxml2 gives none only when it had no memory for it,
+// which must not pass for an empty field.
 std::string Text(xmlNode* node) {
     if (node == nullptr) {
         return {};
     }
     xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
+    if (content == nullptr) {
+        throw std::bad_alloc();
+    }
+    const struct Free {
+        xmlChar* content;
+        ~Free() { xmlFree(content); }
+    } free{content};
+    return reinterpret_cast<const char*>(content);
 }
 
 std::string OneLine(std::string text) {
@@ -174,6 +188,7 @@ std::string SizeText(std::uintmax_t bytes) {
 // What one parse of a statement body met.
 struct ParseState {
     bool documentType = false;
+    bool outOfMemory = false;
     std::string error;  // the first error libxml2 reported, as one line
 };
 
@@ -199,19 +214,89 @@ void KeepFirstError(ParseState& state, const xmlError* error) {
     state.error = message + (error->line > 0 ? " (line " + std::to_string(error->line) + ")" : "");
 }
 
-// Every error of the parse, the parser's own and the conversion's (a byte
-// that Windows-1252 leaves undefined), comes through the thread's handler.
-void ThreadError(void* state, xmlErrorPtr error) {
-    KeepFirstError(*static_cast<ParseState*>(state), error);
+// Every error of the parse comes through the thread's handler. It runs inside libxml2, which no
+// exception may cross: a message there is no memory to keep is lost, and the shortage is what
+// counts.
+void ThreadError(void* context, xmlErrorPtr error) noexcept {
+    auto& state = *static_cast<ParseState*>(context);
+    if (error != nullptr && error->code == XML_ERR_NO_MEMORY) {
+        state.outOfMemory = true;
+    }
+    try {
+        KeepFirstError(state, error);
+    } catch (const std::bad_alloc&) {
+        state.outOfMemory = true;
+    }
 }
 
-// Parses the body with libxml2's limits on text size and depth in force, no
-// DTD loaded, no entity substituted, nothing fetched, and nothing printed;
-// a document type declaration stops the parse. The caller frees the result.
+// While one lives, every allocation libxml2 makes on this thread is watched:
+// it leaves out of a document what it had no memory for, and does not always
+// say so. The allocations themselves go to the allocator from before. One
+// at a time.
+class LibxmlAllocationWatch {
+  public:
+    LibxmlAllocationWatch() noexcept {
+        xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+        failed_ = false;
+        xmlMemSetup(free_, Malloc, Realloc, Strdup);
+    }
+    ~LibxmlAllocationWatch() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+    LibxmlAllocationWatch(const LibxmlAllocationWatch&) = delete;
+    LibxmlAllocationWatch& operator=(const LibxmlAllocationWatch&) = delete;
+
+    /// True once an allocation of libxml2's failed while this one lived.
+    bool failed() const { return failed_; }
+
+  private:
+    static void* Noted(void* p) noexcept {
+        failed_ = failed_ || p == nullptr;
+        return p;
+    }
+    static void* Malloc(std::size_t size) noexcept { return Noted(malloc_(size)); }
+    static void* Realloc(void* p, std::size_t size) noexcept { return Noted(realloc_(p, size)); }
+    static char* Strdup(const char* s) noexcept {
+        char* copy = strdup_(s);
+        failed_ = failed_ || (copy == nullptr && s != nullptr);
+        return copy;
+    }
+
+    static inline thread_local bool failed_ = false;
+    static inline xmlFreeFunc free_ = nullptr;
+    static inline xmlMallocFunc malloc_ = nullptr;
+    static inline xmlReallocFunc realloc_ = nullptr;
+    static inline xmlStrdupFunc strdup_ = nullptr;
+};
+
+// The bytes that Windows-1252 leaves undefined.
+constexpr std::string_view kUndefinedBytes = "\x81\x8D\x8F\x90\x9D";
+
+// The body, Windows-1252, as UTF-8. It is decoded here rather than by
+// libxml2, which, short of memory while it converts, goes on to parse from
+// a buffer it has lost. A byte the code page leaves undefined makes the body
+// unreadable: the result is empty and `error` says which byte and where.
+std::string BodyAsUtf8(std::string_view body, std::string& error) {
+    const std::size_t undefined = body.find_first_of(kUndefinedBytes);
+    if (undefined != std::string_view::npos) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(body[undefined]));
+        const auto line =
+            std::count(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(undefined), '\n') +
+            1;
+        error = "the byte " + std::string(byte) + " is not a Windows-1252 character (line " +
+                std::to_string(line) + ")";
+        return {};
+    }
+    return qifimport::cp1252::DecodeToUtf8(body);
+}
+
+// Parses the body, UTF-8 whatever its XML declaration says, with libxml2's
+// limits on text size and depth in force, no DTD loaded, no entity
+// substituted, nothing fetched, and nothing printed; a document type
+// declaration stops the parse. The caller frees the result.
 xmlDocPtr ParseBody(std::string_view body, ParseState& state) {
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
     if (parser == nullptr) {
-        state.error = "out of memory";
+        state.outOfMemory = true;
         return nullptr;
     }
     parser->_private = &state;
@@ -219,9 +304,10 @@ xmlDocPtr ParseBody(std::string_view body, ParseState& state) {
     const xmlStructuredErrorFunc previous = xmlStructuredError;
     void* const previousContext = xmlStructuredErrorContext;
     xmlSetStructuredErrorFunc(&state, ThreadError);
-    xmlDocPtr doc = xmlCtxtReadMemory(parser, body.data(), static_cast<int>(body.size()), nullptr,
-                                      "windows-1252",
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc = xmlCtxtReadMemory(
+        parser, body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+    state.outOfMemory = state.outOfMemory || parser->errNo == XML_ERR_NO_MEMORY;
     xmlSetStructuredErrorFunc(previousContext, previous);
     xmlFreeParserCtxt(parser);
     return doc;
@@ -299,6 +385,44 @@ class JournalLock {
 // Journals hold bank data: only their owner reads them.
 constexpr int kJournalMode = 0600;
 
+// The new journal is written under a temporary name beside it, as NewFile
+// names such files: the journal's name, a dot, ten digits or small letters,
+// and NewFile's suffix.
+constexpr std::size_t kCopyNameDigits = 10;
+constexpr std::string_view kCopyNameAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+bool IsJournalCopyName(std::string_view name, std::string_view journalName) {
+    constexpr std::string_view suffix = qifimport::NewFile::kTemporarySuffix;
+    if (name.size() != journalName.size() + 1 + kCopyNameDigits + suffix.size() ||
+        name.substr(0, journalName.size()) != journalName || name[journalName.size()] != '.' ||
+        name.substr(name.size() - suffix.size()) != suffix) {
+        return false;
+    }
+    return name.substr(journalName.size() + 1, kCopyNameDigits)
+               .find_first_not_of(kCopyNameAlphabet) == std::string_view::npos;
+}
+
+// Removes the copies of the journal that runs killed while they wrote one
+// left beside it: a whole copy when killed between naming the new journal
+// and renaming it over the old, part of one where files cannot be created
+// unnamed. Called under the journal's lock, which every run holds while its
+// copy exists, so that none found then is in use; only the user's own
+// regular files go.
+void RemoveLeftoverCopies(const fs::path& journal, qifimport::FileOps& ops) {
+    const std::string journalName = journal.filename().string();
+    std::error_code ec;
+    fs::directory_iterator it(qifimport::FolderOf(journal), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& path = it->path();
+        qifimport::FileStatus status;
+        if (IsJournalCopyName(path.filename().string(), journalName) &&
+            !ops.StatusAt(path, status) && status.regular &&
+            status.owner == qifimport::CurrentUserId()) {
+            ops.Remove(path);
+        }
+    }
+}
+
 }  // namespace
 
 const std::vector<Account>& DemoAccounts() {
@@ -360,8 +484,17 @@ std::string ReadStatementBytes(const fs::path& file, std::uintmax_t maxBytes, st
 
 using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
+// Why a statement was not read when memory ran out while it was.
+std::string NotEnoughMemory(const fs::path& file) {
+    return "The statement in " + file.string() +
+           " cannot be read: there is not enough memory. Close other programs and try again.";
+}
+
 // The statement's body as a document with an OFX root, or why it is none.
-Document ParseStatement(const fs::path& file, const std::string& bytes, std::string& error) {
+// A document libxml2 ran short of memory for is never taken: it may lack
+// any part of the statement without a word.
+Document ParseStatement(const fs::path& file, const std::string& bytes,
+                        const LibxmlAllocationWatch& watch, std::string& error) {
     Document none(nullptr, &xmlFreeDoc);
     if (bytes.compare(0, kHeader.size(), kHeader) != 0) {
         error = file.string() +
@@ -370,11 +503,17 @@ Document ParseStatement(const fs::path& file, const std::string& bytes, std::str
         return none;
     }
     ParseState parse;
-    Document doc(ParseBody(std::string_view(bytes).substr(kHeader.size()), parse), &xmlFreeDoc);
+    const std::string body =
+        BodyAsUtf8(std::string_view(bytes).substr(kHeader.size()), parse.error);
+    Document doc(parse.error.empty() ? ParseBody(body, parse) : nullptr, &xmlFreeDoc);
     if (parse.documentType) {
         error = "The statement in " + file.string() +
                 " is refused: it has a document type declaration (<!DOCTYPE ...>), which "
                 "statements never have.";
+        return none;
+    }
+    if (parse.outOfMemory || watch.failed()) {
+        error = NotEnoughMemory(file);
         return none;
     }
     if (doc == nullptr) {
@@ -430,14 +569,27 @@ void TakeStatement(xmlNode* root, const fs::path& file, Statement& statement) {
 
 Statement ReadStatement(const fs::path& file, std::uintmax_t maxBytes) {
     Statement statement;
-    std::string bytes;
-    statement.error = ReadStatementBytes(file, maxBytes, bytes);
-    if (!statement.error.empty()) {
-        return statement;
-    }
-    const Document doc = ParseStatement(file, bytes, statement.error);
-    if (doc != nullptr) {
-        TakeStatement(xmlDocGetRootElement(doc.get()), file, statement);
+    try {
+        std::string bytes;
+        statement.error = ReadStatementBytes(file, maxBytes, bytes);
+        if (!statement.error.empty()) {
+            return statement;
+        }
+        // libxml2 says nothing on the terminal, also when it runs short
+        // while the statement is taken from the document.
+        const qifimport::LibxmlErrorScope quiet;
+        const LibxmlAllocationWatch watch;
+        const Document doc = ParseStatement(file, bytes, watch, statement.error);
+        if (doc != nullptr) {
+            TakeStatement(xmlDocGetRootElement(doc.get()), file, statement);
+        }
+        if (watch.failed() || quiet.outOfMemory()) {
+            throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc&) {
+        // What was taken so far goes, which also frees the memory to say so.
+        statement = {};
+        statement.error = NotEnoughMemory(file);
     }
     return statement;
 }
@@ -454,8 +606,10 @@ fs::path JournalPath(const fs::path& dataFolder) {
     return dataFolder / "tallystone-standin" / "journal.txt";
 }
 
-ImportResult ImportIntoJournal(const fs::path& journal, const Statement& statement,
-                               const fs::path& source, qifimport::FileOps& ops) {
+namespace {
+
+ImportResult AddToJournal(const fs::path& journal, const Statement& statement,
+                          const fs::path& source, qifimport::FileOps& ops) {
     ImportResult result;
     if (statement.account == nullptr) {
         result.error = "The statement is for none of your accounts.";
@@ -468,6 +622,7 @@ ImportResult ImportIntoJournal(const fs::path& journal, const Statement& stateme
         result.error = lock.error();
         return result;
     }
+    RemoveLeftoverCopies(journal, ops);
     // A journal that cannot be read must never pass for an empty one: the
     // new journal would replace it.
     std::string old;
@@ -513,6 +668,22 @@ ImportResult ImportIntoJournal(const fs::path& journal, const Statement& stateme
             "The journal " + journal.string() + " cannot be written: " + e.Reason() + ".";
     }
     return result;
+}
+
+}  // namespace
+
+ImportResult ImportIntoJournal(const fs::path& journal, const Statement& statement,
+                               const fs::path& source, qifimport::FileOps& ops) {
+    try {
+        return AddToJournal(journal, statement, source, ops);
+    } catch (const std::bad_alloc&) {
+        // The journal is written whole or not at all: it is as it was.
+        ImportResult result;
+        result.error = "The journal " + journal.string() +
+                       " cannot be written: there is not enough memory. Close other programs "
+                       "and try again.";
+        return result;
+    }
 }
 
 std::string ImportReport(const ImportResult& result, const Statement& statement,
