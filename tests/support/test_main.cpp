@@ -1,6 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The ledgers of what each account was given live in the user's data
+// folder: a test run, and the programs it starts, keep theirs in a folder
+// of their own, never the user's, and remove it at the end.
+std::filesystem::path PrivateDataFolder() {
+    std::error_code ec;
+    std::random_device random;
+    const auto folder = std::filesystem::temp_directory_path(ec) /
+                        ("qifimport-test-data-" + std::to_string(random()));
+    std::filesystem::create_directories(folder, ec);
+#ifdef _WIN32
+    _putenv_s("APPDATA", folder.string().c_str());
+#else
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+#endif
+    return folder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifndef _WIN32
@@ -9,6 +34,10 @@ int main(int argc, char** argv) {
     // offscreen platform has no fonts.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #endif
+    const std::filesystem::path data = PrivateDataFolder();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    return result;
 }

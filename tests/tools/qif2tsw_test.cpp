@@ -360,6 +360,49 @@ TEST(Qif2tsw, FullDiskKeepsTheEarlierStatement) {
 }
 #endif
 
+// A run notes what it wrote in the account's ledger (the test main gives
+// every test run a data folder of its own); the review of a dry run, and
+// --skip-handed-off, use it.
+TEST(Qif2tsw, LedgerMarksWhatTheAccountWasGiven) {
+    // An account number of its own: the tests of one run share a data folder.
+    Cli cli;
+    const std::string again = (cli.dir / "again.tsw").string();
+    auto dry = cli.RunAsGiven({"--acct-num", "5151", "--dry-run", cli.in});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("To write: 2 transactions of 2, 2024-06-01 to 2024-06-30"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_NE(dry.out.find("Left out: 1 without a date or an amount"), std::string::npos);
+    EXPECT_NE(dry.out.find("Money in 7.00, money out -5.00, net 2.00"), std::string::npos);
+    EXPECT_EQ(dry.out.find("handed off"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(cli.out));
+
+    // --no-ledger writes without noting it.
+    auto r = cli.RunAsGiven({"--acct-num", "5151", "--no-ledger", cli.in, cli.out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cli.RunAsGiven({"--acct-num", "5151", "--dry-run", cli.in}).out.find("handed off"),
+              std::string::npos);
+    std::filesystem::remove(cli.out);
+
+    r = cli.RunAsGiven({"--acct-num", "5151", "--closing-balance", "1.234,50", cli.in, cli.out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(cli.out).find("<BALAMT>1234.50</BALAMT>"), std::string::npos);
+    dry = cli.RunAsGiven({"--acct-num", "5151", "--dry-run", cli.in, again});
+    EXPECT_NE(dry.out.find("Line 2: 2024-06-01 -5.00 Shop: handed off to this account on "),
+              std::string::npos)
+        << dry.out;
+    EXPECT_FALSE(std::filesystem::exists(again));
+
+    // Everything was handed off before: nothing new is written.
+    r = cli.RunAsGiven({"--acct-num", "5151", "--skip-handed-off", cli.in, again});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(again));
+    // Another account was given nothing.
+    r = cli.RunAsGiven({"--acct-num", "999", "--skip-handed-off", cli.in, again});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Qif2tsw, UsageErrors) {
     Cli cli;
     struct Case {
@@ -392,6 +435,9 @@ TEST(Qif2tsw, UsageErrors) {
         {{"--acct-num", "1", "--date-order", "sideways", cli.in, fresh}, "--date-order takes"},
         {{"--acct-num", "1", "--decimal-mark", "dot", cli.in, fresh}, "--decimal-mark takes"},
         {{"--acct-num", "1", cli.in, fresh, "--decimal-mark"}, "--decimal-mark needs a value"},
+        {{"--acct-num", "1", "--closing-balance", "lots", cli.in, fresh},
+         "--closing-balance takes an amount"},
+        {{"--acct-num", "1", "--dry-run", cli.in, fresh, fresh}, "give one INPUT.qif"},
     };
     for (const auto& c : cases) {
         const auto r = cli.RunAsGiven(c.args);

@@ -1,6 +1,8 @@
 // qif2tsw: converts a QIF file into a TSW statement file from the command
 // line, with the same reader and writer as the desktop program.
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -16,7 +18,9 @@
 #include "common/messages.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
+#include "conversion/qif_fields.h"
 #include "conversion/qif_file.h"
+#include "ledger/ledger.h"
 #include "statement/tsw_file.h"
 #include "tools/qif2tsw/messages.h"
 
@@ -45,6 +49,11 @@ struct Options {
     FitidScheme fitids = FitidScheme::Content;
     bool force = false;
     bool quiet = false;
+    // Print the review and write nothing.
+    bool dryRun = false;
+    bool noLedger = false;
+    bool skipHandedOff = false;
+    std::optional<std::string> closingBalance;
     std::vector<std::string> files;
 };
 
@@ -107,17 +116,26 @@ std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i,
         std::cout << "qif2tsw " << QIFIMPORT_VERSION << '\n';
         return Exit{0};
     }
-    if (arg == "--force" || arg == "-q" || arg == "--quiet" || arg == "--accept-truncated") {
-        (arg == "--force"              ? options.force
-         : arg == "--accept-truncated" ? options.acceptTruncated
-                                       : options.quiet) = true;
-        return std::nullopt;
+    const std::pair<const char*, bool*> flags[] = {
+        {"--force", &options.force},
+        {"-q", &options.quiet},
+        {"--quiet", &options.quiet},
+        {"--accept-truncated", &options.acceptTruncated},
+        {"--dry-run", &options.dryRun},
+        {"--no-ledger", &options.noLedger},
+        {"--skip-handed-off", &options.skipHandedOff},
+    };
+    for (const auto& [name, flag] : flags) {
+        if (arg == name) {
+            *flag = true;
+            return std::nullopt;
+        }
     }
     const std::pair<const char*, std::optional<std::string>*> fields[] = {
         {"--account", &options.account},        {"--acct-type", &options.acctType},
         {"--currency", &options.currency},      {"--acct-num", &options.acctNum},
         {"--branch", &options.branch},          {"--bid", &options.bid},
-        {"--qif-account", &options.qifAccount},
+        {"--qif-account", &options.qifAccount}, {"--closing-balance", &options.closingBalance},
     };
     std::optional<std::string>* field = nullptr;
     for (const auto& [name, target] : fields) {
@@ -162,7 +180,8 @@ std::variant<Options, Exit> ParseOptions(const std::vector<std::string>& args) {
 
 // The checks of the arguments that need no conversion.
 std::optional<Exit> CheckArguments(const Options& options) {
-    if (options.files.size() != 2) {
+    // A dry run writes nothing, so it needs no statement to write.
+    if (options.files.size() != 2 && !(options.dryRun && options.files.size() == 1)) {
         return UsageError(cli::TwoFiles());
     }
     if (options.accountList && !options.account) {
@@ -171,8 +190,11 @@ std::optional<Exit> CheckArguments(const Options& options) {
     if (!options.account && !options.acctNum) {
         return UsageError(cli::NoAccount());
     }
+    if (options.files.size() == 1) {
+        return std::nullopt;
+    }
     const std::string& output = options.files[1];
-    if (output == "-") {
+    if (output == "-" || options.dryRun) {
         return std::nullopt;
     }
     if (!CTSWFile::IsStatementName(utf8::ToPath(output))) {
@@ -233,27 +255,47 @@ fs::path TemporaryStatement() {
            ("qif2tsw-" + std::to_string(random()) + std::to_string(random()) + ".tsw");
 }
 
-ConversionReport Convert(const Options& options, const CAcctInfo& account, const fs::path& output,
-                         StderrMessages& messages) {
-    CQIFFile reader([&] {
-        auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
-        writer->SetFitidScheme(options.fitids);
-        return writer;
-    });
+// Reads the QIF file into the reader's statement; the report says how it
+// went.
+ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile& reader) {
     reader.SetDateOrder(options.dateOrder);
     reader.SetDecimalMark(options.decimalMark);
+    reader.SetFitidScheme(options.fitids);
     // Nobody reviews the statement before it is imported: a file that may
     // be cut short is refused unless the user accepts it.
     reader.SetAcceptCutShort(options.acceptTruncated);
     reader.SetQifAccountName(options.qifAccount);
     // Without --force nothing may be replaced, not even a statement that
     // another run writes while this one converts.
-    reader.SetOverwrite(options.force && options.files[1] != "-" ? Overwrite::Any()
-                                                                 : Overwrite::None());
+    const bool file = options.files.size() > 1 && options.files[1] != "-";
+    reader.SetOverwrite(options.force && file ? Overwrite::Any() : Overwrite::None());
     if (reader.OpenFile(utf8::ToPath(options.files[0]))) {
-        reader.ConvertQIFtoTSW(output, account);
+        reader.ReadQIF(account);
     }
     return reader.Report();
+}
+
+// What the ledger marks, and which transactions go into the statement.
+struct Selection {
+    LedgerRead given;
+    std::vector<Mark> marks;
+    std::vector<bool> keep;
+};
+
+Selection Select(const Options& options, const Ledger& ledger, const CAcctInfo& account,
+                 const Statement& statement) {
+    Selection selection;
+    if (!options.noLedger || options.skipHandedOff || options.dryRun) {
+        selection.given = ledger.Read(LedgerKey::Of(account));
+    }
+    selection.marks = MatchStatement(selection.given.entries, statement);
+    selection.keep.assign(statement.transactions.size(), true);
+    if (options.skipHandedOff) {
+        for (std::size_t i = 0; i < selection.marks.size(); ++i) {
+            selection.keep[i] = selection.marks[i].kind != MarkKind::HandedOff;
+        }
+    }
+    return selection;
 }
 
 // Turns a message for a window into lines for a terminal: a paragraph
@@ -292,7 +334,8 @@ int ReportFailure(const Options& options, const ConversionReport& report) {
         default:
             break;
     }
-    std::cerr << ForTerminal(FailureMessage(report, options.files[0], options.files[1])) << '\n';
+    const std::string output = options.files.size() > 1 ? options.files[1] : std::string();
+    std::cerr << ForTerminal(FailureMessage(report, options.files[0], output)) << "\n";
     if (report.status == ConversionStatus::DecimalMarkQuestion) {
         std::cerr << cli::DecimalMarkHint() << '\n';
     } else if (report.status == ConversionStatus::CutShort) {
@@ -336,21 +379,65 @@ int Run(const std::vector<std::string>& args) {
     if (const auto exit = ChooseAccount(options, account)) {
         return exit->status;
     }
+    StderrMessages messages;
+    CQIFFile reader([&] {
+        auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
+        writer->SetFitidScheme(options.fitids);
+        return writer;
+    });
+    const ConversionReport read = Read(options, account, reader);
+    if (read.status != ConversionStatus::Read) {
+        return ReportFailure(options, read);
+    }
+    std::optional<Amount> balance;
+    if (options.closingBalance) {
+        const auto cleaned = CleanQifAmount(*options.closingBalance, read.decimalMark);
+        balance = cleaned ? Amount::Parse(*cleaned) : std::nullopt;
+        if (!balance) {
+            return UsageError(cli::NotABalance(*options.closingBalance)).status;
+        }
+    }
+    const Ledger ledger(DefaultLedgerFolder());
+    const Selection selection = Select(options, ledger, account, reader.statement());
+    if (options.dryRun) {
+        std::cout << cli::Review(read, account, reader.statement(), selection.marks,
+                                 selection.given.Note(), selection.keep);
+        return 0;
+    }
+    if (!selection.given.problem.empty()) {
+        std::cerr << "qif2tsw: " << selection.given.Note() << '\n';
+    }
+    if (std::find(selection.keep.begin(), selection.keep.end(), true) == selection.keep.end()) {
+        std::cerr << cli::NothingNew(options.files[0]) << '\n';
+        return 1;
+    }
     const bool toStandardOutput = options.files[1] == "-";
     const fs::path output =
         toStandardOutput ? TemporaryStatement() : utf8::ToPath(options.files[1]);
-    StderrMessages messages;
-    const ConversionReport report = Convert(options, account, output, messages);
+    reader.WriteTSW(output, account, selection.keep, balance);
+    const ConversionReport& report = reader.Report();
     if (!report.converted()) {
         return ReportFailure(options, report);
     }
     if (!report.cutShortWarning.empty()) {
         std::cerr << "qif2tsw: " << report.cutShortWarning << '\n';
     }
-    if (toStandardOutput) {
-        return ToStandardOutput(output) ? 0 : 1;
+    if (toStandardOutput && !ToStandardOutput(output)) {
+        return 1;
     }
-    if (!options.quiet) {
+    if (!options.noLedger) {
+        // The statement is written for the accounting product: what it holds
+        // is what this account was given.
+        const std::string name =
+            toStandardOutput ? std::string("-") : utf8::FromPath(output.filename());
+        const LedgerWrite noted = ledger.Append(LedgerKey::Of(account),
+                                                EntriesFor(reader.statement(), selection.keep, name,
+                                                           HandedOffTime(std::time(nullptr))));
+        if (noted.failed()) {
+            std::cerr << "qif2tsw: " << cli::NotNoted(noted.problem) << '\n';
+        }
+    }
+    if (!options.quiet && !toStandardOutput) {
         std::cout << cli::Summary(report, options.files[1]);
     }
     return 0;

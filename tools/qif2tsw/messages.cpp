@@ -66,10 +66,25 @@ std::string Usage(const std::string& accountList) {
            "                        every download and the accounting product skips\n"
            "                        what it has already imported; sequence: 0, 1,\n"
            "                        2, ... as earlier versions wrote them\n"
+           "  --closing-balance AMOUNT\n"
+           "                        the balance the bank shows at the end of the\n"
+           "                        period, written as the statement's ledger balance\n"
+           "                        (0.00 without it)\n"
+           "  --dry-run             print the review (counts, period, totals,\n"
+           "                        warnings, the transactions the ledger marks) and\n"
+           "                        write nothing; OUTPUT may then be left out\n"
+           "  --skip-handed-off     leave out the transactions the ledger says were\n"
+           "                        handed off to this account before\n"
+           "  --no-ledger           do not note the statement's transactions in the\n"
+           "                        ledger of what each account was given\n"
            "  --force               replace an existing OUTPUT\n"
            "  -q, --quiet           no summary line\n"
            "  -h, --help            show this help\n"
            "      --version         show the version\n"
+           "\n"
+           "Each statement written is noted in the ledger of its account, in the\n"
+           "user's data folder (qifimport), so that the next review can mark what the\n"
+           "account was given before.\n"
            "\n"
            "Exit status: 0 written, 1 conversion failed, 2 usage error.\n";
 }
@@ -199,6 +214,87 @@ std::string OutOfMemory() {
 
 std::string Unexpected(const std::string& what) {
     return "qif2tsw: " + what;
+}
+
+std::string NotABalance(const std::string& text) {
+    return "--closing-balance takes an amount, such as -1234.56, not '" + text + "'";
+}
+
+std::string NothingNew(const std::string& qif) {
+    return "qif2tsw: nothing written: every transaction of " + qif +
+           " was handed off to this account before";
+}
+
+std::string NotNoted(const std::string& why) {
+    return "the statement was written, but it could not be noted in the account's ledger (" + why +
+           "); the next review will not mark its transactions as handed off";
+}
+
+namespace {
+
+std::string Day(const std::string& yyyymmdd) {
+    if (yyyymmdd.size() != 8) {
+        return yyyymmdd;
+    }
+    return yyyymmdd.substr(0, 4) + "-" + yyyymmdd.substr(4, 2) + "-" + yyyymmdd.substr(6, 2);
+}
+
+void LeftOutLine(const LeftOut& left, std::string& text) {
+    const std::pair<std::size_t, const char*> reasons[] = {
+        {left.withoutDateOrAmount, "without a date or an amount"},
+        {left.investmentRecords, "investment records"},
+        {left.otherAccounts, "of the file's other accounts"},
+        {left.listRecords, "lists, categories and account descriptions"},
+    };
+    std::string line;
+    for (const auto& [count, why] : reasons) {
+        if (count > 0) {
+            line += (line.empty() ? "" : ", ") + std::to_string(count) + " " + why;
+        }
+    }
+    text += "Left out: " + (line.empty() ? std::string("nothing") : line) + "\n";
+}
+
+}  // namespace
+
+std::string Review(const ConversionReport& report, const CAcctInfo& account,
+                   const Statement& statement, const std::vector<Mark>& marks,
+                   const std::string& ledgerNote, const std::vector<bool>& keep) {
+    const bool card = account.AcctType == "CREDIT";
+    std::string text =
+        "Account: " + (account.AcctName.empty() ? account.AcctNum : account.AcctName) + " (" +
+        (card ? "credit card" : "bank account") + " " + account.AcctNum +
+        (account.CurDef.empty() ? "" : ", " + account.CurDef) + ")\n";
+    const Totals totals = SumOf(statement.transactions, keep);
+    text += "To write: " + Count(totals.count, "transaction", "transactions") + " of " +
+            std::to_string(statement.transactions.size());
+    if (!statement.startDate.empty()) {
+        text += ", " + Day(statement.startDate) + " to " + Day(statement.endDate);
+    }
+    text += "\n";
+    LeftOutLine(statement.leftOut, text);
+    text += std::string(card ? "Payments and credits " : "Money in ") + totals.in.Text() +
+            (card ? ", charges " : ", money out ") + totals.out.Text() + ", net " +
+            totals.net.Text() + "\n";
+    text += "Dates read " +
+            std::string(report.dateOrder == DateOrder::MonthFirst ? "month" : "day") +
+            " first, amounts with " + DecimalMarkWords(report) + "\n";
+    for (const auto& warning : statement.warnings) {
+        text += "Warning: " + warning + "\n";
+    }
+    if (!ledgerNote.empty()) {
+        text += "Warning: " + ledgerNote + "\n";
+    }
+    for (std::size_t i = 0; i < marks.size() && i < statement.transactions.size(); ++i) {
+        if (marks[i].kind == MarkKind::None) {
+            continue;
+        }
+        const StatementTransaction& t = statement.transactions[i];
+        text += "Line " + std::to_string(t.line) + ": " + Day(t.tx.sDate()) + " " +
+                t.amount.Text() + " " + t.tx.sPayee() + ": " + marks[i].Reason() +
+                (i < keep.size() && !keep[i] ? " (left out)" : "") + "\n";
+    }
+    return text;
 }
 
 std::string Summary(const ConversionReport& report, const std::string& output) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "conversion/conversion_report.h"
+#include "ledger/ledger.h"
+#include "statement/statement.h"
 
 namespace qifimport::cli {
 
@@ -48,6 +51,16 @@ std::string StatementAppeared(const std::string& output);
 std::string OutOfMemory();
 std::string Unexpected(const std::string& what);
 
+std::string NotABalance(const std::string& text);
+/// Every transaction was handed off before and --skip-handed-off left them out.
+std::string NothingNew(const std::string& qif);
+/// The statement was written, but the ledger could not note it.
+std::string NotNoted(const std::string& why);
+/// --dry-run: what the statement would hold, what was left out and why, and
+/// the transactions the ledger marks, one line each.
+std::string Review(const ConversionReport& report, const CAcctInfo& account,
+                   const Statement& statement, const std::vector<Mark>& marks,
+                   const std::string& ledgerNote, const std::vector<bool>& keep);
 /// The line that says what the statement holds.
 std::string Summary(const ConversionReport& report, const std::string& output);
 
