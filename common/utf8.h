@@ -40,6 +40,12 @@ bool IsXmlSafe(std::string_view text) noexcept;
 /// every single-byte code page take as it is.
 bool IsPlainText(std::string_view text) noexcept;
 
+/// Appends the text with Unicode full case folding applied and composed
+/// (NFC): "ÉCOLE" and "école" give the same text, and "ß" gives "ss".
+/// Plain ASCII only has its capitals made small; text that is not UTF-8
+/// is appended unfolded.
+void AppendCaseFolded(std::string& out, std::string_view text);
+
 /// A path as UTF-8 text, and UTF-8 text as a path (native on every system).
 std::string FromPath(const std::filesystem::path& path);
 std::filesystem::path ToPath(std::string_view text);
