@@ -1,7 +1,5 @@
 #include "common/text.h"
 
-#include <utf8proc.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -104,7 +102,6 @@ std::string ComparableText(std::string_view text) {
     text = TrimBlanks(text);
     std::string collapsed;
     collapsed.reserve(text.size());
-    bool ascii = true;
     for (std::size_t i = 0; i < text.size();) {
         if (const std::size_t n = BlankAt(text, i)) {
             // Blanks become ' ', and only blanks do: a run stays one space.
@@ -114,27 +111,12 @@ std::string ComparableText(std::string_view text) {
             i += n;
             continue;
         }
-        ascii = ascii && static_cast<unsigned char>(text[i]) < 0x80U;
         collapsed += text[i++];
     }
-    if (!ascii) {
-        utf8proc_uint8_t* folded = nullptr;
-        const utf8proc_ssize_t n = utf8proc_map(
-            reinterpret_cast<const utf8proc_uint8_t*>(collapsed.data()),
-            static_cast<utf8proc_ssize_t>(collapsed.size()), &folded,
-            static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
-        const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(folded, &std::free);
-        if (n >= 0 && folded != nullptr) {
-            return std::string(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(n));
-        }
-    }
-    // ASCII, or not UTF-8: folding the ASCII letters is all there is to do.
-    for (char& c : collapsed) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return collapsed;
+    std::string folded;
+    folded.reserve(collapsed.size());
+    utf8::AppendCaseFolded(folded, collapsed);
+    return folded;
 }
 
 }  // namespace qifimport

@@ -1,7 +1,11 @@
 #include "common/utf8.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace qifimport::utf8 {
 
@@ -179,6 +183,31 @@ std::string_view Prefix(std::string_view text, std::size_t maxBytes) noexcept {
         end = maxBytes;
     }
     return text.substr(0, end);
+}
+
+void AppendCaseFolded(std::string& out, std::string_view text) {
+    const auto foldAscii = [&out](std::string_view bytes) {
+        for (const char c : bytes) {
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+    };
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80U; });
+    if (ascii) {
+        foldAscii(text);
+        return;
+    }
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+        static_cast<utf8proc_ssize_t>(text.size()), &folded,
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(folded, &std::free);
+    if (n < 0 || folded == nullptr) {
+        foldAscii(text);  // not UTF-8: its ASCII letters are all there is to fold
+        return;
+    }
+    out.append(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(n));
 }
 
 std::string FromPath(const std::filesystem::path& path) {

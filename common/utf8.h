@@ -45,6 +45,12 @@ bool IsPlainText(std::string_view text) noexcept;
 /// `maxBytes`.
 std::string_view Prefix(std::string_view text, std::size_t maxBytes) noexcept;
 
+/// Appends the text with Unicode full case folding applied and composed
+/// (NFC): "ÉCOLE" and "école" give the same text, and "ß" gives "ss".
+/// Plain ASCII only has its capitals made small, and so has text that is
+/// not UTF-8.
+void AppendCaseFolded(std::string& out, std::string_view text);
+
 /// A path as UTF-8 text, and UTF-8 text as a path (native on every system).
 std::string FromPath(const std::filesystem::path& path);
 std::filesystem::path ToPath(std::string_view text);

@@ -21,17 +21,39 @@ enum class FitidScheme {
     Sequence,
 };
 
+/// The fields of a transaction that its content FITID is made from.
+enum class FitidField { Date, Amount, CheckNumber, Payee, Memo };
+
+/// The canonical text of one field, which the content FITID hashes, so that
+/// every spelling of the same value gives the same id. Each field is first
+/// taken as the statement holds it (see StatementText: composed, in
+/// Windows-1252's letters, control characters as blanks), so that every
+/// reader and every system hashes the same text; then:
+///   - Date: as it is (the yyyymmdd the statement writes).
+///   - Amount: the signed number of minor units (Amount::MinorUnits) of the
+///     text without the blanks around it, read with "." or a lone "," as
+///     the decimal mark: "-5", "-5.00" and "-5,00" all give "-500", "+12.75"
+///     and "12.75" both "1275". A text that is no number stays as it is,
+///     without the blanks around it.
+///   - CheckNumber: without the blanks around it.
+///   - Payee and Memo: without the blanks around them, each run of blanks
+///     inside (tabs and no-break spaces too) one space, and case-folded
+///     (Unicode full case folding): " ÉCOLE  du\tNord" gives "école du nord".
+/// A reader that makes FITIDs of its own calls this for the same recipe.
+std::string CanonicalFitidText(FitidField field, std::string_view text);
+
 /// Gives each transaction of one statement its FITID.
 ///
 /// Content ids: the 128-bit FNV-1a hash (common/fnv1a.h), as 32 upper-case
 /// hexadecimal digits, of the UTF-8 text
 ///     date US amount US check number US payee US memo
-/// (US is the unit separator U+001F, which no statement text holds; the
-/// texts as the statement writes them, check number, payee and memo with
-/// the blanks around them removed). A transaction identical to n earlier
-/// ones of the same statement hashes that text followed by US and n in
-/// decimal instead, so two identical coffees on one day get two ids, and the
-/// same two in an overlapping download get the same two again.
+/// of the fields' canonical texts (CanonicalFitidText; US is the unit
+/// separator U+001F, which no canonical text holds). A transaction identical
+/// to n earlier ones of the same statement hashes that text followed by US
+/// and n in decimal instead, so two identical coffees on one day get two
+/// ids, and the same two in an overlapping download get the same two again.
+/// Only the five texts are needed, whether as the file spells them or as the
+/// statement writes them.
 class FitidMaker {
   public:
     explicit FitidMaker(FitidScheme scheme = FitidScheme::Content) : scheme_(scheme) {}
@@ -50,6 +72,8 @@ class FitidMaker {
     FitidScheme scheme_;
     std::uint64_t written_ = 0;
     std::string id_;
+    // Buffers for the canonical texts, reused from one transaction to the next.
+    std::string scratch_, buffer_;
     // How many transactions with this content came before.
     std::unordered_map<Hash128, std::uint32_t, KeyHash> seen_;
 };

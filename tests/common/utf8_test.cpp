@@ -96,5 +96,33 @@ TEST(Utf8, AppendRoundTripsEveryLength) {
     }
 }
 
+TEST(Utf8, CaseFoldingIsFullAndAppends) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"Shop 12 ABC xyz @[`{", "shop 12 abc xyz @[`{"},  // only A to Z fold in ASCII
+        {"\xC3\x89"
+         "COLE",
+         "\xC3\xA9"
+         "cole"},  // ÉCOLE
+        {"E\xCC\x81"
+         "cole",
+         "\xC3\xA9"
+         "cole"},  // composed as well
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},                               // full folding: ß is ss
+        {"\xC5\xB8\xC5\xA0", "\xC3\xBF\xC5\xA1"},  // Ÿ Š
+        {"\xCE\xA3\xCE\xA9", "\xCF\x83\xCF\x89"},  // Greek ΣΩ
+        {"Caf\xE9", "caf\xE9"},                    // not UTF-8: its ASCII letters folded
+    };
+    for (const auto& c : cases) {
+        std::string out = "kept ";
+        utf8::AppendCaseFolded(out, c.in);
+        EXPECT_EQ(out, "kept " + c.out) << c.in;
+    }
+}
+
 }  // namespace
 }  // namespace qifimport

@@ -1,10 +1,12 @@
 // Generated QIF files: random records, tags, sections, line ends, encodings,
 // dates and amounts.
 // A conversion either fails, or succeeds with a body that parses again and
-// holds exactly the complete records, in order, with their dates and amounts.
+// holds exactly the complete records, in order, with their dates and amounts;
+// and every spelling of one ledger gives its transactions the same FITIDs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/utf8.h"
@@ -544,6 +547,228 @@ TEST(Property, ConversionKeepsEveryCompleteRecordInOrder) {
     EXPECT_GT(investments, 10);
     EXPECT_GT(readMonthFirst, 5);
     EXPECT_LT(bothWaysAsked, readMonthFirst);  // a rare corner, not what most files give
+}
+
+// One transaction of a ledger, before it is spelt.
+struct LedgerEntry {
+    int day = 1, month = 1, year = 2024;
+    std::int64_t cents = 0;
+    std::vector<std::string> payee, memo;  // words of lower-case letters
+    std::string num;
+};
+
+// Writes one ledger in many spellings: the amount's form and decimal mark,
+// the case of each letter, the blanks between and around words, composed
+// or decomposed accents, line ends and the file's encoding.
+class Speller {
+  public:
+    explicit Speller(unsigned seed) : random_(seed) {}
+
+    std::vector<LedgerEntry> Ledger() {
+        std::vector<LedgerEntry> ledger;
+        for (int i = Pick(1, 12); i > 0; --i) {
+            if (!ledger.empty() && Chance(0.15)) {
+                ledger.push_back(
+                    ledger[static_cast<std::size_t>(Pick(0, static_cast<int>(ledger.size()) - 1))]);
+                continue;
+            }
+            LedgerEntry e;
+            e.day = Pick(1, 28);
+            e.month = Pick(1, 12);
+            e.cents = (Chance(0.6) ? -1 : 1) * (Chance(0.3) ? 100 * Pick(0, 99) : Pick(0, 9999999));
+            e.payee = Words(Pick(1, 4));
+            e.memo = Chance(0.5) ? Words(Pick(1, 3)) : std::vector<std::string>{};
+            e.num = Chance(0.3) ? std::to_string(Pick(1, 99999)) : "";
+            ledger.push_back(e);
+        }
+        return ledger;
+    }
+
+    // The ledger as the bytes of one QIF file.
+    std::string File(const std::vector<LedgerEntry>& ledger) {
+        encoding_ = Pick(0, 3);  // UTF-8, Windows-1252, UTF-16 LE, UTF-16 BE
+        const bool comma = Chance(0.5);
+        const std::string end = Chance(0.5) ? "\r\n" : "\n";
+        std::string text = encoding_ == 0 && Chance(0.3) ? "\xEF\xBB\xBF" : "";
+        text += Encoded("!Type:Bank") + Encoded(end);
+        for (const auto& e : ledger) {
+            std::vector<std::string> lines = {"D" + Date(e), "T" + Amount(e.cents, comma),
+                                              "P" + Spelt(e.payee)};
+            if (!e.memo.empty()) {
+                lines.push_back("M" + Spelt(e.memo));
+            }
+            if (!e.num.empty()) {
+                lines.push_back("N" + Blanks(0, 2) + e.num + Blanks(0, 2));
+            }
+            lines.push_back("^");
+            for (const auto& line : lines) {
+                text += Encoded(line) + Encoded(end);
+            }
+        }
+        if (encoding_ >= 2) {
+            text.insert(0, encoding_ == 2 ? "\xFF\xFE" : "\xFE\xFF");
+        }
+        return text;
+    }
+
+  private:
+    bool Chance(double p) { return std::uniform_real_distribution<>(0, 1)(random_) < p; }
+    int Pick(int low, int high) { return std::uniform_int_distribution<>(low, high)(random_); }
+
+    // Letters in both cases of Windows-1252 (UTF-8): lower, upper.
+    static constexpr std::pair<const char*, const char*> kLetters[] = {
+        {"a", "A"},
+        {"k", "K"},
+        {"m", "M"},
+        {"z", "Z"},
+        {"\xC3\xA9", "\xC3\x89"},  // é É
+        {"\xC3\xBC", "\xC3\x9C"},  // ü Ü
+        {"\xC5\xA1", "\xC5\xA0"},  // š Š
+        {"\xC3\xBF", "\xC5\xB8"},  // ÿ Ÿ
+        {"\xC3\x9F", "SS"},        // ß, whose capitals are SS
+    };
+
+    std::vector<std::string> Words(int count) {
+        std::vector<std::string> words;
+        for (int w = 0; w < count; ++w) {
+            std::string word;
+            for (int i = Pick(1, 6); i > 0; --i) {
+                word += kLetters[static_cast<std::size_t>(
+                                     Pick(0, static_cast<int>(std::size(kLetters)) - 1))]
+                            .first;
+            }
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    std::string Blanks(int low, int high) {
+        static const char* blanks[] = {" ", "\t", "\xC2\xA0"};
+        std::string out;
+        for (int i = Pick(low, high); i > 0; --i) {
+            out += blanks[Pick(0, 2)];
+        }
+        return out;
+    }
+
+    // The words with each letter in either case and any blanks; retried
+    // while a Windows-1252 spelling would happen to be UTF-8 as well, which
+    // a reader rightly takes as UTF-8.
+    std::string Spelt(const std::vector<std::string>& words) {
+        for (;;) {
+            std::string out = Chance(0.3) ? Blanks(1, 2) : "";
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                out += w == 0 ? "" : Blanks(1, 3);
+                for (std::size_t pos = 0; pos < words[w].size();) {
+                    const auto length = utf8::DecodeAt(words[w], pos).length;
+                    const std::string letter = words[w].substr(pos, length);
+                    pos += length;
+                    for (const auto& [lower, upper] : kLetters) {
+                        if (letter == lower) {
+                            out += Chance(0.5) ? upper : letter;
+                        }
+                    }
+                    // A decomposed é: e and the combining acute.
+                    if (encoding_ != 1 && out.size() >= 2 &&
+                        out.substr(out.size() - 2) == "\xC3\xA9" && Chance(0.5)) {
+                        out.replace(out.size() - 2, 2, "e\xCC\x81");
+                    }
+                }
+            }
+            out += Chance(0.3) ? Blanks(1, 2) : "";
+            const std::string bytes = Encoded(out);
+            if (encoding_ != 1 || !utf8::IsValid(bytes) || IsPlainAscii(out)) {
+                return out;
+            }
+        }
+    }
+
+    std::string Date(const LedgerEntry& e) {
+        const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+        return Chance(0.5) ? std::to_string(e.day) + "/" + std::to_string(e.month) + "/" +
+                                 std::to_string(e.year)
+                           : two(e.day) + "/" + two(e.month) + "/" + std::to_string(e.year);
+    }
+
+    // The amount in one of its forms, with the file's decimal mark shown
+    // wherever a separator stands: -5, -5.00, +5.00, 1,234.56, 1.234,56.
+    std::string Amount(std::int64_t cents, bool comma) {
+        const std::string sign = cents < 0 ? "-" : (Chance(0.3) ? "+" : "");
+        const std::int64_t magnitude = cents < 0 ? -cents : cents;
+        std::string whole = std::to_string(magnitude / 100);
+        const std::string fraction =
+            (magnitude % 100 < 10 ? "0" : "") + std::to_string(magnitude % 100);
+        if (magnitude % 100 == 0 && Chance(0.4)) {
+            return sign + whole;
+        }
+        if (whole.size() > 3 && Chance(0.5)) {
+            whole.insert(whole.size() - 3, comma ? "." : ",");
+        }
+        return (Chance(0.2) ? " " : "") + sign + whole + (comma ? "," : ".") + fraction;
+    }
+
+    // UTF-8 text in the file's encoding.
+    std::string Encoded(const std::string& text) const {
+        if (encoding_ == 0) {
+            return text;
+        }
+        std::string out;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const auto d = utf8::DecodeAt(text, pos);
+            pos += d.length;
+            if (encoding_ == 1) {
+                out.push_back(static_cast<char>(cp1252::FromUnicode(d.codePoint)));
+                continue;
+            }
+            const auto high = static_cast<char>(d.codePoint >> 8U);
+            const auto low = static_cast<char>(d.codePoint & 0xFFU);
+            out += encoding_ == 2 ? std::string{low, high} : std::string{high, low};
+        }
+        return out;
+    }
+
+    std::mt19937 random_;
+    int encoding_ = 0;
+};
+
+// The FITIDs of a statement file, in order.
+std::vector<std::string> FitidsOf(const std::string& file) {
+    std::vector<std::string> ids;
+    for (std::size_t pos = file.find("<FITID>"); pos != std::string::npos;
+         pos = file.find("<FITID>", pos)) {
+        pos += 7;
+        ids.push_back(file.substr(pos, file.find('<', pos) - pos));
+    }
+    return ids;
+}
+
+TEST(Property, EverySpellingOfALedgerGetsTheSameFitids) {
+    TempDir dir;
+    const CAcctInfo account{"A", "CHECKING", "AUD", "1", "2", "3"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Speller speller(seed);
+        const auto ledger = speller.Ledger();
+        std::vector<std::string> first;
+        for (int spelling = 0; spelling < 6; ++spelling) {
+            const std::string bytes = speller.File(ledger);
+            WriteFile(dir / "in.qif", bytes);
+            CQIFFile reader;
+            reader.SetDateOrder(DateOrderSetting::DayFirst);
+            ASSERT_TRUE(reader.OpenFile(dir / "in.qif"));
+            std::filesystem::remove(dir / "out.tsw");
+            ASSERT_TRUE(reader.ConvertQIFtoTSW(dir / "out.tsw", account))
+                << "seed " << seed << ": " << reader.Report().failureReason;
+            const auto ids = FitidsOf(ReadFile(dir / "out.tsw"));
+            ASSERT_EQ(ids.size(), ledger.size()) << "seed " << seed;
+            EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size())
+                << "seed " << seed;
+            if (spelling == 0) {
+                first = ids;
+            } else {
+                EXPECT_EQ(ids, first) << "seed " << seed << ", spelling " << spelling;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -175,6 +175,74 @@ TEST(Fitid, IdsFromTheFieldsAndTheirOrdinal) {
     FitidMaker trimmed;
     EXPECT_EQ(trimmed.Next("20240601", "-1.00", " ", " Coffee\t", " "), first);
     EXPECT_EQ(trimmed.Next("20240601", "-1.00", "", "Coffee", ""), second);
+    // Spelt otherwise, the same transactions are still the first and the
+    // second of their kind.
+    FitidMaker respelt;
+    EXPECT_EQ(respelt.Next("20240601", "-1", "", "COFFEE", ""), first);
+    EXPECT_EQ(respelt.Next("20240601", "-1,00", "", "coffee\xC2\xA0", ""), second);
+}
+
+TEST(Fitid, CanonicalTextOfEachField) {
+    using F = FitidField;
+    const struct {
+        FitidField field;
+        std::string text, canonical;
+    } cases[] = {
+        {F::Date, "20240601", "20240601"},
+        {F::Amount, "-5", "-500"},
+        {F::Amount, "-5.00", "-500"},
+        {F::Amount, "-5,00", "-500"},
+        {F::Amount, " -5.0 ", "-500"},
+        {F::Amount, "+12.75", "1275"},
+        {F::Amount, "12.75", "1275"},
+        {F::Amount, "1234,56", "123456"},
+        {F::Amount, "5.125", "512.5"},
+        {F::Amount, "-0.00", "0"},
+        {F::Amount, ".5", "50"},
+        // No number: kept as it is, so it cannot meet one that is.
+        {F::Amount, "1,2,3", "1,2,3"},
+        {F::Amount, "1,234.56", "1,234.56"},
+        {F::Amount, "12.50-", "12.50-"},
+        {F::Amount, "", ""},
+        {F::CheckNumber, " 0042\t", "0042"},
+        {F::CheckNumber, "A 7", "A 7"},
+        {F::Payee,
+         " \xC3\x89"
+         "COLE  du\tNord ",
+         "\xC3\xA9"
+         "cole du nord"},  // ÉCOLE
+        {F::Payee,
+         "e\xCC\x81"
+         "cole",
+         "\xC3\xA9"
+         "cole"},                                  // a decomposed é
+        {F::Payee, "a\xC2\xA0\xC2\xA0 b", "a b"},  // no-break spaces
+        {F::Payee,
+         "a\xE2\x80\x89"
+         "b",
+         "a b"},  // a thin space
+        {F::Payee,
+         "a\x01"
+         "b",
+         "a b"},  // a control character
+        {F::Payee,
+         "Stra\xC3\x9F"
+         "e",
+         "strasse"},
+        {F::Payee, "STRASSE", "strasse"},
+        {F::Payee, "\xC5\xB8", "\xC3\xBF"},  // Ÿ, which Windows-1252 has
+        {F::Payee,
+         "\xC5\x81\xC3\x93"
+         "D\xC5\xB9",
+         "l\xC3\xB3"
+         "dz"},  // ŁÓDŹ
+        {F::Payee, " \t ", ""},
+        {F::Memo, "Rent  MARCH", "rent march"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanonicalFitidText(c.field, c.text), c.canonical)
+            << static_cast<int>(c.field) << " " << c.text;
+    }
 }
 
 }  // namespace

@@ -126,11 +126,11 @@ TEST(TswFile, CreditCardStatementWithTransactions) {
                   "<CCSTMTRS><CURDEF>AUD</CURDEF><CCACCTFROM><ACCTID>12345678</ACCTID>"
                   "</CCACCTFROM><BANKTRANLIST><DTSTART>20080315</DTSTART><DTEND>20080316</DTEND>"
                   "<STMTTRN><TRNTYPE>CREDIT</TRNTYPE><DTPOSTED>20080315</DTPOSTED>"
-                  "<TRNAMT>-12.50</TRNAMT><FITID>D5817A296048DE078FF36DEB6F29A41F</"
+                  "<TRNAMT>-12.50</TRNAMT><FITID>6EF999031D49A6E72045E04007DEA773</"
                   "FITID><CHECKNUM>1001</CHECKNUM>"
                   "<NAME>Shop</NAME><MEMO></MEMO></STMTTRN>"
                   "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20080316</DTPOSTED>"
-                  "<TRNAMT>40.00</TRNAMT><FITID>9C389DB36BD08BF8A39D7B87DBF11F7D</"
+                  "<TRNAMT>40.00</TRNAMT><FITID>6D3ADC5A38C1516C33884A16D2070E87</"
                   "FITID><NAME>Refund</NAME>"
                   "<MEMO>Refund</MEMO>"
                   "</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>0.00</BALAMT>"
@@ -276,12 +276,17 @@ std::vector<std::string> Fitids(const std::vector<CQIFTx>& txs) {
 TEST(TswFile, ContentFitidsFollowTheTransactionNotItsPlace) {
     const CQIFTx coffee = Tx("20080101", "-3.20", "Coffee");
     const CQIFTx rent = Tx("20080102", "-900.00", "Rent", "March", "101");
-    // The recipe is fixed: FNV-1a 128 of the fields joined by U+001F, the
-    // ordinal appended for the second identical one (values from a separate
-    // implementation with Python's integers).
+    // The recipe is fixed. The values come from a separate implementation in
+    // Python: the date; the amount as Decimal(text) * 100, normalised and
+    // written without exponent ("-320"); the check number stripped; payee
+    // and memo with every run of blanks as one space, stripped and
+    // str.casefold()ed; joined by U+001F, NFC, UTF-8, hashed by FNV-1a 128
+    // with Python's integers, and for the second identical one that hash
+    // continued over U+001F and "1".
     const auto ids = Fitids({coffee, coffee, rent});
-    EXPECT_EQ(ids[0], "69756E36C560F9ADBA4388D56293A703");
-    EXPECT_EQ(ids[1], "AD63085C4966D9686A375B8D1FDDF9E7");
+    EXPECT_EQ(ids[0], "3931E432AA4BC063C8E4286E9406F37D");
+    EXPECT_EQ(ids[1], "BB1314AB881CD453F97B53DCFA14B07D");
+    EXPECT_EQ(ids[2], "A4EDB84C7A668E59C17F0AA5B51563D4");
     // The same transactions in another download, later and among others,
     // keep their ids.
     const auto later = Fitids({Tx("20071231", "1.00"), coffee, rent, coffee});
@@ -293,8 +298,8 @@ TEST(TswFile, ContentFitidsFollowTheTransactionNotItsPlace) {
         EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
     }
 
-    // Any field the bank wrote makes another transaction; blanks around
-    // the texts do not.
+    // Any value the bank wrote makes another transaction; its spelling
+    // (blanks, case, the amount's form) does not.
     struct Case {
         CQIFTx tx;
         bool sameAsRent;
@@ -308,6 +313,12 @@ TEST(TswFile, ContentFitidsFollowTheTransactionNotItsPlace) {
         {Tx("20080102", "-900.00", "Rent", " March", " 101"), true},
         {Tx("20080102", "-900.00", "RentMarch", "", "101"), false},
         {Tx("20080102", "-900.00", "Rent", "March", ""), false},
+        {Tx("20080102", "-900", "RENT", "march", "101"), true},
+        {Tx("20080102", "-900,00", "rent", " MARCH\t", "101 "), true},
+        {Tx("20080102", "-900.0", "Rent", "March", "101"), true},
+        {Tx("20080102", "900.00", "Rent", "March", "101"), false},
+        {Tx("20080102", "-90.00", "Rent", "March", "101"), false},
+        {Tx("20080102", "-900.00", "Re nt", "March", "101"), false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(Fitids({cases[i].tx})[0] == ids[2], cases[i].sameAsRent) << i;
