@@ -488,6 +488,13 @@ void CQIFFile::Warn(const CAcctInfo& account, Pass& pass) const {
     if (report.dateOrder == DateOrder::MonthFirst && !pass.sawDateOption) {
         warnings.emplace_back("the dates were read month first (month/day/year)");
     }
+    if (!pass.marks.undecided.empty() && report.decimalMarkSource != DecimalMarkSource::NotNeeded) {
+        warnings.push_back("amounts such as '" + pass.marks.undecided.front().text +
+                           "' were read with " + DecimalMarkWords(report));
+    }
+    if (!report.cutShortWarning.empty()) {
+        warnings.push_back(report.cutShortWarning);
+    }
 }
 
 CQIFFile::Pass CQIFFile::Convert(std::string_view bytes, const CAcctInfo& account) const {
