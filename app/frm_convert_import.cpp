@@ -16,7 +16,11 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <algorithm>
+#include <ctime>
+
 #include "app/frm_choose_account.h"
+#include "app/frm_review.h"
 #include "app/frm_splash.h"
 #include "app/layout.h"
 #include "app/main_module.h"
@@ -33,6 +37,34 @@ namespace qifimport {
 namespace {
 
 const QString kSection = QStringLiteral("Folders");
+
+// The question for the reason the dates may be read the other way.
+std::string DateQuestionText(const QString& qif, const ConversionReport& outcome) {
+    switch (outcome.dateQuestion) {
+        case DateQuestion::FailsDayFirst:
+            return text::MonthFirstQuestion(qif.toStdString(), outcome);
+        case DateQuestion::InOrderBothWays:
+            return text::InOrderBothWaysQuestion(qif.toStdString(), outcome);
+        case DateQuestion::InOrderOnlyMonthFirst:
+        case DateQuestion::None:
+            break;
+    }
+    return text::InOrderMonthFirstQuestion(qif.toStdString(), outcome);
+}
+
+ReviewMarkKind ReviewKindOf(MarkKind kind) {
+    switch (kind) {
+        case MarkKind::HandedOff:
+            return ReviewMarkKind::HandedOff;
+        case MarkKind::LooksLike:
+            return ReviewMarkKind::LooksLike;
+        case MarkKind::DayMonthSwapped:
+            return ReviewMarkKind::Swapped;
+        case MarkKind::None:
+            break;
+    }
+    return ReviewMarkKind::None;
+}
 
 // The dialog's own icon: a statement page with an arrow into it.
 QIcon DialogIcon() {
@@ -425,7 +457,7 @@ void frmConvertImport::OpenHelpTopic(const QString& topic) {
                                 QDir::toNativeSeparators(file) + QStringLiteral("::/") + topic);
 }
 
-ConversionReport frmConvertImport::RunConversion(const RunOptions& options) {
+ConversionReport frmConvertImport::RunConversion(const RunOptions& options, CAcctInfo* account) {
     Command[1]->setEnabled(false);
     services_.platform.SetWaitPointer(true);
     ConversionReport outcome;
@@ -433,19 +465,24 @@ ConversionReport frmConvertImport::RunConversion(const RunOptions& options) {
         frmSplash splash(services_, *this, options);
         splash.exec();
         outcome = splash.outcome();
+        if (account != nullptr) {
+            *account = splash.account();
+        }
     }
     services_.platform.SetWaitPointer(false);
     Command[1]->setEnabled(true);
     return outcome;
 }
 
-ConversionReport frmConvertImport::Convert(const QString& qif) {
+ConversionReport frmConvertImport::Convert(const QString& qif, CQIFFile& reader,
+                                           CAcctInfo& account) {
     RunOptions options;
     options.overwrite = overwrite_;
-    ConversionReport outcome = RunConversion(options);
-    // Each answer settles one question, so the run is done again at most
-    // twice: once for the account, once for the order of the dates.
-    for (int asked = 0; asked < 2; ++asked) {
+    options.reader = &reader;
+    ConversionReport outcome = RunConversion(options, &account);
+    // Each answer settles one question, so the file is read again at most
+    // once for each: the account, the order of the dates, the decimal mark.
+    for (int asked = 0; asked < 3; ++asked) {
         if (outcome.status == ConversionStatus::SeveralAccounts) {
             WindowAccountChoice window;
             AccountChoice& choice =
@@ -456,20 +493,57 @@ ConversionReport frmConvertImport::Convert(const QString& qif) {
             }
             options.qifAccount = outcome.accounts[*chosen].id;
         } else if (outcome.status == ConversionStatus::DateOrderQuestion) {
-            const std::string question =
-                outcome.dateQuestion == DateQuestion::FailsDayFirst
-                    ? text::MonthFirstQuestion(qif.toStdString(), outcome)
-                    : text::InOrderMonthFirstQuestion(qif.toStdString(), outcome);
             const bool monthFirst =
-                services_.messages.Show(question, style::kQuestion, kMessageTitle) == answer::kYes;
+                services_.messages.Show(DateQuestionText(qif, outcome), style::kQuestion,
+                                        kMessageTitle) == answer::kYes;
             options.dateOrder =
                 monthFirst ? DateOrderSetting::MonthFirst : DateOrderSetting::DayFirst;
+        } else if (outcome.status == ConversionStatus::DecimalMarkQuestion) {
+            const bool comma =
+                services_.messages.Show(text::DecimalCommaQuestion(qif.toStdString(), outcome),
+                                        style::kQuestion, kMessageTitle) == answer::kYes;
+            options.decimalMark = comma ? DecimalMarkSetting::Comma : DecimalMarkSetting::Point;
         } else {
             break;
         }
-        outcome = RunConversion(options);
+        outcome = RunConversion(options, &account);
     }
     return outcome;
+}
+
+std::optional<ReviewResult> frmConvertImport::Review(const QString& qif, const CQIFFile& reader,
+                                                     const CAcctInfo& account,
+                                                     const LedgerRead& given) {
+    ReviewInput input;
+    input.account = account;
+    input.statement = &reader.statement();
+    input.qifFile = qif.toStdString();
+    input.ledgerProblem = given.problem;
+    for (const Mark& mark : MatchStatement(given.entries, reader.statement())) {
+        input.marks.push_back({ReviewKindOf(mark.kind), mark.Reason()});
+    }
+    if (ReviewOnlyWhenNeeded(services_.settings) && !NeedsAttention(input)) {
+        return ReviewResult{true, {}, std::nullopt};  // straight on, every transaction
+    }
+    WindowReview window;
+    qifimport::Review& review = services_.review != nullptr ? *services_.review : window;
+    ReviewResult result = review.Show(this, input, services_.settings);
+    if (!result.import) {
+        return std::nullopt;  // Back: nothing written
+    }
+    return result;
+}
+
+void frmConvertImport::Remember(Ledger& ledger, const CAcctInfo& account,
+                                const Statement& statement, const std::vector<bool>& keep,
+                                const QString& tsw) {
+    const std::string name = utf8::FromPath(ToPath(tsw).filename());
+    const LedgerWrite written =
+        ledger.Append(LedgerKey::Of(account),
+                      EntriesFor(statement, keep, name, HandedOffTime(std::time(nullptr))));
+    if (written.failed()) {
+        Notice(QString::fromStdString(text::NotRemembered(written.problem)));
+    }
 }
 
 bool frmConvertImport::HandOff(const QString& tsw, const ConversionReport& outcome) {
@@ -502,24 +576,60 @@ void frmConvertImport::ConvertAndImport() {
         return;
     }
     running_ = true;
+    const bool done = ReadReviewAndImport();
+    running_ = false;
+    if (done) {
+        close();
+    }
+}
+
+bool frmConvertImport::ReadReviewAndImport() {
     const QString qif = TrimPath(Text1->text());
     const QString tsw = TrimPath(Text2->text());
-    const ConversionReport outcome = Convert(qif);
-    running_ = false;
+    Messages& messages = services_.messages;
+    CQIFFile reader(
+        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); },
+        services_.fileOps);
+    CAcctInfo account;
+    const ConversionReport read = Convert(qif, reader, account);
 
     services_.settings.Write(kSection, QStringLiteral("QIFDir"), GetFolderPart(qif));
     services_.settings.Write(kSection, QStringLiteral("TSWDir"), GetFolderPart(tsw));
 
+    // The run window has said what went wrong, or the user cancelled a
+    // question; the dialog stays for the user to put it right.
+    if (read.status != ConversionStatus::Read) {
+        return false;
+    }
+    Ledger ledger(services_.ledgerFolder.empty() ? DefaultLedgerFolder() : services_.ledgerFolder,
+                  services_.fileOps != nullptr ? *services_.fileOps : SystemFileOps());
+    const LedgerRead given = ledger.Read(LedgerKey::Of(account));
+    const std::optional<ReviewResult> reviewed = Review(qif, reader, account, given);
+    if (!reviewed) {
+        return false;
+    }
+    const std::vector<bool>& keep = reviewed->keep;
+    if (!keep.empty() && std::find(keep.begin(), keep.end(), true) == keep.end()) {
+        return false;  // nothing kept: nothing to write or hand off
+    }
+    RunOptions options;
+    options.overwrite = overwrite_;
+    options.reader = &reader;
+    options.write = true;
+    options.account = account;
+    options.keep = keep;
+    options.closingBalance = reviewed->closingBalance;
+    const ConversionReport outcome = RunConversion(options);
     // Only a statement this run wrote is handed over: after a failure the
     // file at the path is an older one (or the QIF file itself), and
-    // importing it would bring transactions in twice. The run window has
-    // said what went wrong; the dialog stays for the user to put it right.
-    if (!outcome.converted()) {
-        return;
+    // importing it would bring transactions in twice.
+    if (!outcome.converted() || !HandOff(tsw, outcome)) {
+        return false;
     }
-    if (HandOff(tsw, outcome)) {
-        close();
-    }
+    // Handed off, or the user was told to import it by hand: either way
+    // the account has been given these transactions.
+    Remember(ledger, account, reader.statement(), keep, tsw);
+    return true;
 }
 
 }  // namespace qifimport

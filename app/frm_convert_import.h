@@ -7,10 +7,15 @@
 
 #include <array>
 
+#include "app/frm_review.h"
 #include "app/frm_splash.h"
 #include "app/services.h"
 #include "conversion/conversion_report.h"
 #include "conversion/qif_file.h"
+#include "ledger/ledger.h"
+
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -109,11 +114,24 @@ class frmConvertImport : public QWidget {
     // user's downloads, where a bank's file lands, else the home folder.
     static QString StartFolder();
     bool AccountIsListed(const QString& name);
-    // Shows the run window for one conversion and gives its outcome.
-    ConversionReport RunConversion(const RunOptions& options);
-    // Runs the conversion, asking the questions it raises (which account,
-    // the order of the dates) and running it again with the answers.
-    ConversionReport Convert(const QString& qif);
+    // Shows the run window for one run and gives its outcome, and the
+    // account it looked up.
+    ConversionReport RunConversion(const RunOptions& options, CAcctInfo* account = nullptr);
+    // Reads the QIF file, asking the questions it raises (which account,
+    // the order of the dates) and reading it again with the answers.
+    ConversionReport Convert(const QString& qif, CQIFFile& reader, CAcctInfo& account);
+    // The whole of OK after the checks: read, review, write, hand off, note
+    // in the ledger. True when the dialog is done.
+    bool ReadReviewAndImport();
+    // Shows the statement read with the ledger's marks, unless the user
+    // wants it only when it needs attention and it needs none; nullopt for
+    // Back.
+    std::optional<ReviewResult> Review(const QString& qif, const CQIFFile& reader,
+                                       const CAcctInfo& account, const LedgerRead& given);
+    // Adds what was handed off to the account's ledger; a failure is said,
+    // never stops the import.
+    void Remember(Ledger& ledger, const CAcctInfo& account, const Statement& statement,
+                  const std::vector<bool>& keep, const QString& tsw);
     // Hands the statement the run wrote to the accounting product; false
     // when it was replaced meanwhile and the dialog stays.
     bool HandOff(const QString& tsw, const ConversionReport& outcome);

@@ -72,13 +72,19 @@ void frmSplash::Form_Activate() {
     try {
         repaint();
         services_.platform.PumpEvents();
-        cAcct = std::make_unique<CAcctInfo>();
-        // No statement is ever written for an account the list does not
-        // hold: it would reach Tallystone without an account number.
-        const bool found = ReadAcctInfo();
-        services_.platform.Pause(1000);
-        if (found) {
-            ConvertQIFFile();
+        if (options_.write) {
+            // The account was looked up when the file was read.
+            WriteStatement();
+        } else {
+            cAcct = std::make_unique<CAcctInfo>();
+            // No statement is ever written for an account the list does
+            // not hold: it would reach Tallystone without an account number.
+            const bool found = ReadAcctInfo();
+            services_.platform.Pause(1000);
+            if (found) {
+                account_ = *cAcct;
+                ConvertQIFFile();
+            }
         }
     } catch (...) {
         outcome_ = {};
@@ -106,24 +112,47 @@ void frmSplash::ConvertQIFFile() {
         return;
     }
     Messages& messages = services_.messages;
-    CQIFFile reader(
-        [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); },
-        services_.fileOps);
-    reader.SetDateOrder(options_.dateOrder);
-    reader.SetOverwrite(options_.overwrite);
-    reader.SetQifAccount(options_.qifAccount);
+    std::unique_ptr<CQIFFile> own;
+    CQIFFile* reader = options_.reader;
+    if (reader == nullptr) {
+        own = std::make_unique<CQIFFile>(
+            [&messages] { return std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages); },
+            services_.fileOps);
+        reader = own.get();
+    }
+    reader->SetDateOrder(options_.dateOrder);
+    reader->SetDecimalMark(options_.decimalMark);
+    reader->SetOverwrite(options_.overwrite);
+    reader->SetQifAccount(options_.qifAccount);
     // A statement of nothing would replace the one before and be imported
     // for nothing.
-    reader.SetRequireTransactions(true);
-    if (reader.OpenFile(ToPath(sQIFPath))) {
-        reader.ConvertQIFtoTSW(ToPath(sTSWPath), *cAcct);
+    reader->SetRequireTransactions(true);
+    if (reader->OpenFile(ToPath(sQIFPath))) {
+        reader->ReadQIF(*cAcct);
     }
-    outcome_ = reader.Report();
+    outcome_ = reader->Report();
     const bool question = outcome_.status == ConversionStatus::SeveralAccounts ||
-                          outcome_.status == ConversionStatus::DateOrderQuestion;
-    if (!outcome_.converted() && !question) {
+                          outcome_.status == ConversionStatus::DateOrderQuestion ||
+                          outcome_.status == ConversionStatus::DecimalMarkQuestion;
+    if (!outcome_.readable() && !question) {
         messages.Show(FailureMessage(outcome_, sQIFPath.toStdString(), sTSWPath.toStdString()),
                       style::kNotice, kMessageTitle);
+    }
+}
+
+void frmSplash::WriteStatement() {
+    CQIFFile* reader = options_.reader;
+    if (reader == nullptr) {
+        return;
+    }
+    account_ = options_.account;
+    reader->SetOverwrite(options_.overwrite);
+    reader->WriteTSW(ToPath(sTSWPath), account_, options_.keep, options_.closingBalance);
+    outcome_ = reader->Report();
+    if (!outcome_.converted()) {
+        services_.messages.Show(
+            FailureMessage(outcome_, sQIFPath.toStdString(), sTSWPath.toStdString()),
+            style::kNotice, kMessageTitle);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/file_io.h"
 #include "common/records.h"
@@ -21,11 +22,24 @@ struct Services;
 class frmConvertImport;
 
 /// How the dialog wants one run done: the dates' order, what the statement
-/// may replace, and the account of the QIF file when it holds several.
+/// may replace, and the account of the QIF file when it holds several. A run
+/// either reads the QIF file into the reader's statement, or writes the
+/// statement the reader read with the transactions kept.
 struct RunOptions {
     DateOrderSetting dateOrder = DateOrderSetting::Ask;
+    DecimalMarkSetting decimalMark = DecimalMarkSetting::FromFile;
     Overwrite overwrite = Overwrite::None();
     std::optional<std::size_t> qifAccount;
+    /// The reader the run uses, kept by the dialog from the reading to the
+    /// writing; the run makes its own when none is given.
+    CQIFFile* reader = nullptr;
+    /// Write what `reader` read, rather than read.
+    bool write = false;
+    /// For a write: the account the statement was read for, the
+    /// transactions kept (all when empty) and the closing balance.
+    CAcctInfo account;
+    std::vector<bool> keep;
+    std::optional<Amount> closingBalance;
 };
 
 /// The run window: shown modally by the import dialog, it looks the chosen
@@ -46,6 +60,8 @@ class frmSplash : public QDialog {
     /// the user (which account, which order of the dates) are left for the
     /// dialog to ask, unreported.
     const ConversionReport& outcome() const { return outcome_; }
+    /// The account the run looked up in the list (empty until it has).
+    const CAcctInfo& account() const { return account_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +72,7 @@ class frmSplash : public QDialog {
     void Form_Activate();
     bool ReadAcctInfo();
     void ConvertQIFFile();
+    void WriteStatement();
 
     Services& services_;
     QString sQIFPath;
@@ -65,6 +82,7 @@ class frmSplash : public QDialog {
     std::unique_ptr<CAcctInfo> cAcct;
     RunOptions options_;
     ConversionReport outcome_;
+    CAcctInfo account_;
     bool ran_ = false;
 };
 

@@ -194,6 +194,14 @@ std::string NotStarted(const std::string& program, const std::string& tswPath) {
            SavedAs(tswPath);
 }
 
+std::string NotRemembered(const std::string& why) {
+    return "The statement was handed off, but which transactions this account was given could "
+           "not be noted: " +
+           why +
+           ". The next import of the same transactions will not be marked as handed off "
+           "before.";
+}
+
 std::string ReplacedMeanwhile(const std::string& tswPath) {
     return "The converted file " + tswPath +
            " was replaced by another conversion before it could be handed to Tallystone, so "

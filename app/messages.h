@@ -59,6 +59,8 @@ std::string NotAssociated(const std::string& tswPath);  // message A
 std::string NoShortPath(const std::string& tswPath);    // message B
 std::string NotStarted(const std::string& program, const std::string& tswPath);
 std::string ReplacedMeanwhile(const std::string& tswPath);
+/// The statement was handed off but the ledger could not note it.
+std::string NotRemembered(const std::string& why);
 
 /// A yyyymmdd date as people read it ("5 January 2024").
 std::string ReadableDate(const std::string& date);

@@ -74,6 +74,8 @@ class Platform {
     virtual void SetWaitPointer(bool wait) = 0;
 };
 
+class Review;
+
 /// The question which account of a QIF file to convert.
 class AccountChoice {
   public:
@@ -97,6 +99,12 @@ struct Services {
     AccountChoice* accountChoice = nullptr;
     /// The file calls of the conversion; the system's when none are given.
     FileOps* fileOps = nullptr;
+    /// The review of a statement before it is written; a window of the
+    /// program's own when none is given.
+    Review* review = nullptr;
+    /// The folder of the ledgers of what each account was given; the
+    /// user's data folder when empty.
+    std::filesystem::path ledgerFolder = {};
 };
 
 }  // namespace qifimport

@@ -62,7 +62,7 @@ struct QifAccountSummary {
     std::string startDate;
     std::string endDate;
     /// The "!Type:" its transactions came under ("Bank", "CCard", ...).
-    std::string sectionType;
+    std::string sectionType = {};
 };
 
 /// Why the dates may be month first.

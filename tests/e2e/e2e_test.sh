@@ -78,6 +78,16 @@ run_dialog() {
   xdotool key Tab Tab Tab Tab Tab Return   # the link, Cancel, Help, Browse, OK
 }
 
+# The review of what will go in: Enter imports, Escape goes back.
+review() {
+  local window
+  window=$(wait_for_window "Review the Import" 150) || fail "no review window"
+  sleep 0.3
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+  xdotool key "$1"
+}
+
 wait_exit() {
   for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
   fail "qifimport did not end"
@@ -89,6 +99,7 @@ close_standin() {
 
 # First run: a new statement file.
 run_dialog
+review Return
 wait_exit
 wait_for_lines 8
 close_standin
@@ -103,18 +114,24 @@ expected=$(printf '%s\n' -1250.00 3412.56 -86.40 -19.99 -1000.00 -142.15 12.75 -
   || fail "wrong first line: $(head -n1 "$journal")"
 
 # Second run: the statement file exists; Yes to the question replaces it.
+# The review shows every transaction as handed off before, unticked:
+# ticking them all (Ctrl+A, Space) hands them off again, and the stand-in,
+# which knows them by their FITIDs, adds none of them again.
 run_dialog
 question=$(window "Tallystone") || fail "no question about the existing file"
 xdotool windowfocus --sync "$question"
 sleep 0.2
 xdotool key Return
+review ctrl+a
+xdotool key space Return
 wait_exit
-# The stand-in reports once it has written its journal. It knows these
-# transactions by their FITIDs already, so it adds none of them again.
+# The stand-in reports once it has written its journal.
 window "^Tallystone$" >/dev/null || fail "the stand-in did not report the second import"
 close_standin
 [ "$(lines)" -eq 8 ] || fail "the second import of the same statement left $(lines) lines, not 8"
 [ "$(cut -f3 "$journal")" = "$expected" ] || fail "the second import changed the journal"
+ledgers=$(ls "$XDG_DATA_HOME/qifimport/"ledger-*.txt 2>/dev/null | wc -l)
+[ "$ledgers" -eq 1 ] || fail "no ledger of what the account was given"
 
 "$standin" --unregister || fail "the stand-in could not unregister"
 echo "e2e: 2 passed, 0 failed"

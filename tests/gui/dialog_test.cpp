@@ -79,6 +79,8 @@ const std::string kMessageB =
 class Dialog : public ::testing::Test {
   protected:
     void SetUp() override {
+        services.review = &review;
+        services.ledgerFolder = ledgers.path();
         WriteFile(dir / "olacclst.dat",
                   "Cheque Account,CHECKING,AUD,111,062000,B1\r\nVisa,CREDIT,AUD,4111,,B2\r\n");
         WriteFile(dir / "june.qif", kQif);
@@ -116,6 +118,9 @@ class Dialog : public ::testing::Test {
     FakeFileDialogs fileDialogs;
     MemorySettings settings;
     FakePlatform platform;
+    testing::FakeReview review;
+    // Beside the test's folder, whose files some tests count.
+    TempDir ledgers;
     Services services{messages, fileDialogs, settings, platform, dir / "olacclst.dat"};
     QPointer<frmConvertImport> dialog;
 
@@ -198,7 +203,8 @@ TEST_F(Dialog, OkRunsTheWholeRoad) {
                 if (e->type() == QEvent::Show) {
                     shown->start();
                 } else if (e->type() == QEvent::Hide && shown->isValid()) {
-                    *visibleFor = shown->elapsed();
+                    // The run that reads the file, not the one that writes it.
+                    *visibleFor = std::max(*visibleFor, shown->elapsed());
                 }
             }
             return false;
@@ -225,6 +231,130 @@ TEST_F(Dialog, OkRunsTheWholeRoad) {
     ASSERT_EQ(platform.started.size(), 1U);
     EXPECT_EQ(platform.started[0].first, "/usr/bin/tallystone");
     EXPECT_EQ(platform.started[0].second, Path("statements/june.TSW"));
+    EXPECT_TRUE(Closed());
+}
+
+// The review decides what is written; what was handed off is noted in the
+// account's ledger, and the next review of the same file marks it.
+TEST_F(Dialog, ReviewDecidesWhatIsWrittenAndTheLedgerMarksTheNextImport) {
+    WriteFile(
+        dir / "four.qif",
+        "!Type:CCard\r\nD1/6/2024\r\nT-5.00\r\nPShop\r\n^\r\nD2/6/2024\r\nT-7.00\r\nPBar\r\n^\r\n"
+        "D3/6/2024\r\nT20\r\nPRefund\r\n^\r\nD4/6/2024\r\nT-9.10\r\nPCafe\r\n^\r\n");
+    platform.association = "/usr/bin/tallystone";
+    const auto importAs = [&](const char* tsw, std::function<ReviewResult(const ReviewInput&)> a) {
+        review.answer = std::move(a);
+        Open();
+        Fill(Path("four.qif"), Path(tsw), "Visa");
+        ClickOk();
+    };
+    // Two rows unticked, and the bank's closing balance.
+    importAs("one.TSW", [](const ReviewInput&) {
+        return ReviewResult{true, {true, false, true, false}, Amount::Parse("-81.5")};
+    });
+    ASSERT_EQ(review.shown.size(), 1U);
+    EXPECT_EQ(review.shown[0].transactions, 4U);
+    EXPECT_EQ(review.shown[0].accountName, "Visa");
+    EXPECT_TRUE(review.shown[0].warnings.empty());
+    for (const auto& mark : review.shown[0].marks) {
+        EXPECT_EQ(mark.kind, ReviewMarkKind::None);
+    }
+    const std::string one = ReadFile(dir / "one.TSW");
+    EXPECT_NE(one.find("<TRNAMT>-5.00</TRNAMT>"), std::string::npos);
+    EXPECT_EQ(one.find("<TRNAMT>-7.00</TRNAMT>"), std::string::npos);
+    EXPECT_NE(one.find("<TRNAMT>20</TRNAMT>"), std::string::npos);
+    EXPECT_EQ(one.find("<TRNAMT>-9.10</TRNAMT>"), std::string::npos);
+    EXPECT_NE(one.find("<BALAMT>-81.50</BALAMT>"), std::string::npos);
+    EXPECT_EQ(platform.started.size(), 1U);
+    EXPECT_TRUE(Closed());
+
+    // The same file again: what was handed off is marked; Back writes and
+    // hands off nothing, and the dialog stays.
+    importAs("two.TSW", [](const ReviewInput&) { return ReviewResult{}; });
+    ASSERT_EQ(review.shown.size(), 2U);
+    const auto& marks = review.shown[1].marks;
+    ASSERT_EQ(marks.size(), 4U);
+    EXPECT_EQ(marks[0].kind, ReviewMarkKind::HandedOff);
+    EXPECT_EQ(marks[0].reason.rfind("handed off to this account on ", 0), 0U) << marks[0].reason;
+    EXPECT_NE(marks[0].reason.find("(one.TSW)"), std::string::npos) << marks[0].reason;
+    EXPECT_EQ(marks[1].kind, ReviewMarkKind::None);
+    EXPECT_EQ(marks[2].kind, ReviewMarkKind::HandedOff);
+    EXPECT_EQ(marks[3].kind, ReviewMarkKind::None);
+    EXPECT_FALSE(std::filesystem::exists(dir / "two.TSW"));
+    EXPECT_EQ(platform.started.size(), 1U);
+    EXPECT_FALSE(Closed());
+    delete dialog.data();
+
+    // Every row unticked: nothing is written or handed off either.
+    importAs("two.TSW", [](const ReviewInput&) {
+        return ReviewResult{true, {false, false, false, false}, std::nullopt};
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir / "two.TSW"));
+    EXPECT_EQ(platform.started.size(), 1U);
+    EXPECT_FALSE(Closed());
+    delete dialog.data();
+
+    // The rest imported: the third review marks every row.
+    importAs("two.TSW", [](const ReviewInput&) { return ReviewResult{true, {}, std::nullopt}; });
+    EXPECT_EQ(platform.started.size(), 2U);
+    importAs("three.TSW", [](const ReviewInput&) { return ReviewResult{}; });
+    ASSERT_EQ(review.shown.size(), 5U);
+    for (const auto& mark : review.shown[4].marks) {
+        EXPECT_EQ(mark.kind, ReviewMarkKind::HandedOff);
+    }
+    delete dialog.data();
+}
+
+// A damaged ledger never stops an import: the review names it, and the
+// damaged file is kept aside.
+TEST_F(Dialog, DamagedLedgerIsNamedAndTheImportGoesOn) {
+    platform.association = "/usr/bin/tallystone";
+    Open();
+    Fill(Path("june.qif"), Path("june.TSW"), "Visa");
+    ClickOk();
+    ASSERT_EQ(platform.started.size(), 1U);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(ledgers.path())) {
+        if (e.path().extension() == ".txt") {
+            files.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(files.size(), 1U);
+    WriteFile(files[0], "not a ledger\n");
+    Open();
+    Fill(Path("june.qif"), Path("again.TSW"), "Visa");
+    ClickOk();
+    ASSERT_EQ(review.shown.size(), 2U);
+    EXPECT_FALSE(review.shown[1].ledgerProblem.empty());
+    EXPECT_EQ(platform.started.size(), 2U);
+    std::size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ledgers.path())) {
+        if (e.path().filename().string().find(".damaged-") != std::string::npos) {
+            ++aside;
+            EXPECT_EQ(ReadFile(e.path()), "not a ledger\n");
+        }
+    }
+    EXPECT_EQ(aside, 1U);
+}
+
+// Each question of a file is asked in turn: the account, then the order of
+// its dates.
+TEST_F(Dialog, MonthFirstFileOfSeveralAccountsAsksBothQuestions) {
+    WriteFile(dir / "two.qif",
+              "!Account\r\nNCheque\r\nTBank\r\n^\r\n!Type:Bank\r\nD12/29/2010\r\nT-5.00\r\n^\r\n"
+              "!Account\r\nNCard\r\nTCCard\r\n^\r\n!Type:CCard\r\nD12/30/2010\r\nT-7.00\r\n^\r\n");
+    testing::FakeAccountChoice choice;
+    choice.answer = 0;
+    services.accountChoice = &choice;
+    platform.association = "/usr/bin/tallystone";
+    Open();
+    Fill(Path("two.qif"), Path("two.TSW"), "Cheque Account");
+    messages.answers = {answer::kYes};
+    ClickOk();
+    EXPECT_EQ(choice.asked.size(), 1U);
+    ASSERT_EQ(Texts().size(), 1U);
+    EXPECT_NE(Texts()[0].find("month first"), std::string::npos) << Texts()[0];
+    EXPECT_NE(ReadFile(dir / "two.TSW").find("<DTPOSTED>20101229</DTPOSTED>"), std::string::npos);
     EXPECT_TRUE(Closed());
 }
 

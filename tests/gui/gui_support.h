@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/frm_review.h"
 #include "app/services.h"
 #include "common/utf8.h"
 #include "tests/support/temp_dir.h"
@@ -51,6 +52,32 @@ class FakeAccountChoice final : public AccountChoice {
     }
     std::optional<std::size_t> answer;
     std::vector<std::vector<QifAccountSummary>> asked;
+};
+
+/// Answers the review as told (Import with every transaction, unless told
+/// otherwise) and remembers what it was shown.
+class FakeReview final : public Review {
+  public:
+    struct Shown {
+        std::size_t transactions = 0;
+        std::vector<ReviewMark> marks;
+        std::vector<std::string> warnings;
+        std::string ledgerProblem;
+        std::string accountName;
+    };
+    ReviewResult Show(QWidget*, const ReviewInput& input, SettingsStore&) override {
+        Shown seen;
+        seen.transactions = input.statement != nullptr ? input.statement->transactions.size() : 0;
+        seen.marks = input.marks;
+        seen.warnings =
+            input.statement != nullptr ? input.statement->warnings : std::vector<std::string>{};
+        seen.ledgerProblem = input.ledgerProblem;
+        seen.accountName = input.account.AcctName;
+        shown.push_back(seen);
+        return answer ? answer(input) : ReviewResult{true, {}, std::nullopt};
+    }
+    std::function<ReviewResult(const ReviewInput&)> answer;
+    std::vector<Shown> shown;
 };
 
 /// Settings kept in memory.
