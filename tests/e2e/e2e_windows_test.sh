@@ -123,13 +123,15 @@ activate() {
   sleep 0.3
 }
 
-# Answers message boxes with their default button, each box once: every one
-# until qifimport ends, or, given a number, that many.
+# Answers message boxes and the review with their default button (Import
+# for the review), each once: every one until qifimport ends, or, given a
+# number, that many.
 answer_boxes() {
   local wanted=${1:-} answered=0 last="" box
   for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || { pid=""; return 0; }
-    box=$(xdotool search --onlyvisible --name '^Tallystone$' 2>/dev/null | head -n1 || true)
+    box=$(xdotool search --onlyvisible --name '^(Tallystone|Review the Import)$' 2>/dev/null |
+      head -n1 || true)
     if [ -n "$box" ] && [ "$box" != "$last" ]; then
       sleep 0.3
       activate "$box"
@@ -158,7 +160,7 @@ esac
 [ "$("$wine_run" winepath -u "$argument" | tr -d '\r')" -ef "$tsw" ] ||
   fail "the argument $argument is not the statement"
 
-"$linux_qif2tsw" -q --account-list "$drive_c/Temp/olacclst.dat" --account "Cheque Account" \
+"$linux_qif2tsw" -q --no-ledger --account-list "$drive_c/Temp/olacclst.dat" --account "Cheque Account" \
   "$sample" "$work/linux.tsw" || fail "the Linux qif2tsw failed"
 cmp -s "$work/linux.tsw" "$installed/received.tsw" ||
   fail "the statement differs from the Linux build's: $(cmp "$work/linux.tsw" "$installed/received.tsw")"

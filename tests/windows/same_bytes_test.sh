@@ -34,7 +34,7 @@ for f in "$source"/samples/*.qif; do cp "$f" "$work/in/sample-$(basename "$f")";
 cp "$source/tests/data/characters.qif" "$work/in/characters.qif"
 QIFIMPORT_PROPERTY_FILES="$work/in" "$property_test" --gtest_filter='Property.*' >/dev/null
 
-account=(-q --force --acct-type CHECKING --currency AUD --acct-num 12345678 --branch 062000 --bid B1)
+account=(-q --force --no-ledger --acct-type CHECKING --currency AUD --acct-num 12345678 --branch 062000 --bid B1)
 names=()
 for f in "$work"/in/*.qif; do names+=("$(basename "$f" .qif)"); done
 
