@@ -72,12 +72,18 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     Transactions->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Transactions->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* header = Transactions->horizontalHeader();
-    const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    header->resizeSection(ReviewTableModel::Date, em * 7);
-    header->resizeSection(ReviewTableModel::Payee, em * 13);
-    header->resizeSection(ReviewTableModel::Memo, em * 11);
-    header->resizeSection(ReviewTableModel::Number, em * 5);
-    header->resizeSection(ReviewTableModel::AmountColumn, em * 7);
+    // Columns as wide as what they hold, measured in the font shown, so
+    // they fit at any resolution; the check box takes room of its own.
+    const QFontMetrics metrics = Transactions->fontMetrics();
+    const auto wide = [&metrics](const char* sample) {
+        return metrics.horizontalAdvance(QString::fromLatin1(sample)) + 16;
+    };
+    const int em = metrics.horizontalAdvance(QLatin1Char('M'));
+    header->resizeSection(ReviewTableModel::Date, wide("2024-03-01") + 2 * em);
+    header->resizeSection(ReviewTableModel::Payee, wide("Riverside Property Management"));
+    header->resizeSection(ReviewTableModel::Memo, wide("Quarterly bill March"));
+    header->resizeSection(ReviewTableModel::Number, wide("Check no."));
+    header->resizeSection(ReviewTableModel::AmountColumn, wide("-1,234,567.00"));
     header->setStretchLastSection(true);
     Transactions->installEventFilter(this);
     Transactions->setCurrentIndex(model_->index(0, 0));
@@ -132,7 +138,14 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     layout->addWidget(Nothing);
     layout->addLayout(buttons);
     Update();
-    resize(std::max(em * 60, sizeHint().width()), std::max(em * 34, sizeHint().height()));
+    int columns = 0;
+    for (int c = 0; c < ReviewTableModel::ColumnCount - 1; ++c) {
+        columns += header->sectionSize(c);
+    }
+    // Room for the note of a mark beside the other columns.
+    resize(std::max(columns + wide("looks like one handed off on 2024-03-01: same date and"),
+                    sizeHint().width()),
+           std::max(em * 36, sizeHint().height()));
     Transactions->setFocus();
 }
 
