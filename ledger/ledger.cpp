@@ -395,7 +395,12 @@ Ledger::Loaded Ledger::Load(const LedgerKey& key) const {
     std::error_code e;
     for (int n = 1; n <= kAsideNames; ++n) {
         auto aside = path;
-        aside += ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        std::string suffix = ".damaged-" + stamp;
+        if (n > 1) {
+            suffix += '-';
+            suffix += std::to_string(n);
+        }
+        aside += suffix;
         e = ops_.MoveNew(path, aside);
         if (!e) {
             ops_.SyncFolder(folder_);

@@ -101,7 +101,10 @@ std::string Amount::MinorUnits() const {
         u /= 10;
         --s;
     }
-    std::string text = u < 0 ? "-" : "";
+    std::string text;
+    if (u < 0) {
+        text += '-';
+    }
     if (s <= 2) {
         text += std::to_string(Magnitude(u));
         if (u != 0) {
@@ -109,11 +112,17 @@ std::string Amount::MinorUnits() const {
         }
         return text;
     }
-    return text + Digits(Magnitude(u), s - 2, 0);
+    text += Digits(Magnitude(u), s - 2, 0);
+    return text;
 }
 
 std::string Amount::Text() const {
-    return (units < 0 ? "-" : "") + Digits(Magnitude(units), scale, 2);
+    std::string text;
+    if (units < 0) {
+        text += '-';
+    }
+    text += Digits(Magnitude(units), scale, 2);
+    return text;
 }
 
 std::optional<Amount> Add(Amount a, Amount b) {
