@@ -52,20 +52,6 @@ std::string DateQuestionText(const QString& qif, const ConversionReport& outcome
     return text::InOrderMonthFirstQuestion(qif.toStdString(), outcome);
 }
 
-ReviewMarkKind ReviewKindOf(MarkKind kind) {
-    switch (kind) {
-        case MarkKind::HandedOff:
-            return ReviewMarkKind::HandedOff;
-        case MarkKind::LooksLike:
-            return ReviewMarkKind::LooksLike;
-        case MarkKind::DayMonthSwapped:
-            return ReviewMarkKind::Swapped;
-        case MarkKind::None:
-            break;
-    }
-    return ReviewMarkKind::None;
-}
-
 // The dialog's own icon: a statement page with an arrow into it.
 QIcon DialogIcon() {
     QPixmap pixmap(32, 32);
@@ -519,9 +505,7 @@ std::optional<ReviewResult> frmConvertImport::Review(const QString& qif, const C
     input.statement = &reader.statement();
     input.qifFile = qif.toStdString();
     input.ledgerProblem = given.problem;
-    for (const Mark& mark : MatchStatement(given.entries, reader.statement())) {
-        input.marks.push_back({ReviewKindOf(mark.kind), mark.Reason()});
-    }
+    input.marks = ReviewMarksOf(MatchStatement(given.entries, reader.statement()));
     if (ReviewOnlyWhenNeeded(services_.settings) && !NeedsAttention(input)) {
         return ReviewResult{true, {}, std::nullopt};  // straight on, every transaction
     }

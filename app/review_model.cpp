@@ -10,6 +10,29 @@
 
 namespace qifimport {
 
+std::vector<ReviewMark> ReviewMarksOf(const std::vector<Mark>& marks) {
+    std::vector<ReviewMark> out;
+    out.reserve(marks.size());
+    for (const Mark& mark : marks) {
+        ReviewMarkKind kind = ReviewMarkKind::None;
+        switch (mark.kind) {
+            case MarkKind::HandedOff:
+                kind = ReviewMarkKind::HandedOff;
+                break;
+            case MarkKind::LooksLike:
+                kind = ReviewMarkKind::LooksLike;
+                break;
+            case MarkKind::DayMonthSwapped:
+                kind = ReviewMarkKind::Swapped;
+                break;
+            case MarkKind::None:
+                break;
+        }
+        out.push_back({kind, mark.Reason()});
+    }
+    return out;
+}
+
 namespace {
 
 const QString kSection = QStringLiteral("Review");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "ledger/ledger.h"
 #include "statement/statement.h"
 
 namespace qifimport {
@@ -35,6 +36,9 @@ struct ReviewMark {
     ReviewMarkKind kind = ReviewMarkKind::None;
     std::string reason;
 };
+
+/// The review's marks for the ledger's, one for one.
+std::vector<ReviewMark> ReviewMarksOf(const std::vector<Mark>& marks);
 
 /// Everything the review shows. It computes nothing about earlier imports
 /// or the file: the caller gives the marks and warnings.

@@ -140,5 +140,25 @@ TEST_F(Review, OnlyWhenNeededIsRememberedAndNeedsAttentionSaysWhen) {
     EXPECT_TRUE(NeedsAttention(plain));
 }
 
+TEST(ReviewMarksOf, KeepsEachKindAndItsReasonInOrder) {
+    std::vector<Mark> marks(4);
+    marks[0].kind = MarkKind::HandedOff;
+    marks[1].kind = MarkKind::LooksLike;
+    marks[2].kind = MarkKind::DayMonthSwapped;
+    for (auto& mark : marks) {
+        mark.when = "2026-11-01";
+        mark.statement = "jan.tsw";
+    }
+    const auto review = ReviewMarksOf(marks);
+    const ReviewMarkKind kinds[] = {ReviewMarkKind::HandedOff, ReviewMarkKind::LooksLike,
+                                    ReviewMarkKind::Swapped, ReviewMarkKind::None};
+    ASSERT_EQ(review.size(), marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(review[i].kind, kinds[i]) << i;
+        EXPECT_EQ(review[i].reason, marks[i].Reason()) << i;
+    }
+    EXPECT_EQ(review[3].reason, "");
+}
+
 }  // namespace
 }  // namespace qifimport

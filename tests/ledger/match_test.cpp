@@ -1,8 +1,7 @@
 // Marking what an account was already given: each kind of mark, the near
-// misses that must not mark, and the pace on large statements.
+// misses that must not mark. bench/review_bench measures the pace.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -84,23 +83,6 @@ TEST(MatchStatement, AnEntryOfThisStatementMarksNoOtherTransaction) {
     EXPECT_EQ(marks[0].kind, MarkKind::HandedOff);
     EXPECT_EQ(marks[0].when, "2026-12-10");  // the newest hand-off
     EXPECT_EQ(marks[1].kind, MarkKind::None);
-}
-
-TEST(MatchStatement, MatchesLargeStatementsQuickly) {
-    constexpr int kCount = 100000;
-    std::vector<LedgerEntry> ledger;
-    Statement statement;
-    for (int i = 0; i < kCount; ++i) {
-        const std::string date = "2026" + std::to_string(1001 + i % 1200).substr(1, 2) + "15";
-        ledger.push_back(Given("OLD" + std::to_string(i), date, std::to_string(i), "Payee"));
-        statement.transactions.push_back(
-            Tx("NEW" + std::to_string(i), date, (std::to_string(i) + ".01").c_str(), "Payee"));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const auto marks = MatchStatement(ledger, statement);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(1));
-    EXPECT_EQ(marks.size(), static_cast<std::size_t>(kCount));
 }
 
 TEST(EntriesFor, TakesTheTransactionsHandedOff) {
