@@ -515,26 +515,44 @@ TEST(Qif2tsw, SeveralAccountsOneStatement) {
 // statement, the other finds it there when it would put its own in place
 // and keeps it.
 TEST(Qif2tsw, RacingRunsNeverReplaceEachOther) {
-    Cli cli;
     std::string qif = "!Type:Bank\r\n";
     for (int i = 0; i < 40000; ++i) {
         qif += "D1/6/2024\r\nT-" + std::to_string(i) + ".00\r\nPA payee\r\n^\r\n";
     }
-    WriteFile(cli.in, qif);
-    const std::string script =
-        "\"$0\" --acct-num 1 \"$1\" \"$2\" >\"$3/a.out\" 2>&1 & a=$!; "
-        "\"$0\" --acct-num 1 \"$1\" \"$2\" >\"$3/b.out\" 2>&1 & b=$!; "
-        "wait $a; echo $? >\"$3/a.status\"; wait $b; echo $? >\"$3/b.status\"";
-    const auto r =
-        RunCommand("sh", {"-c", script, QIF2TSW, cli.in, cli.out, cli.dir.path().string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string a = ReadFile(cli.dir / "a.status"), b = ReadFile(cli.dir / "b.status");
-    EXPECT_EQ((a == "0\n") + (b == "0\n"), 1) << a << b;
-    const std::string loser = ReadFile(cli.dir / (a == "0\n" ? "b.out" : "a.out"));
-    EXPECT_TRUE(loser.find("now exists") != std::string::npos ||
-                loser.find("exists; use --force") != std::string::npos)
-        << loser;
-    EXPECT_NE(ReadFile(cli.out).find("<TRNAMT>-39999.00</TRNAMT>"), std::string::npos);
+    // Without --force neither may replace what the other wrote; with it,
+    // each may replace only the statement that was there when it began.
+    const struct {
+        const char* force;
+        bool existing;
+        std::vector<std::string> loserSays;
+    } cases[] = {
+        {"--", false, {"now exists", "exists; use --force"}},
+        {"--force", true, {"changed while this conversion ran"}},
+    };
+    for (const auto& c : cases) {
+        Cli cli;
+        WriteFile(cli.in, qif);
+        if (c.existing) {
+            WriteFile(cli.out, "an earlier statement");
+        }
+        const std::string run = "\"$0\" --acct-num 1 \"$4\" \"$1\" \"$2\" ";
+        const std::string script =
+            run + ">\"$3/a.out\" 2>&1 & a=$!; " + run +
+            ">\"$3/b.out\" 2>&1 & b=$!; "
+            "wait $a; echo $? >\"$3/a.status\"; wait $b; echo $? >\"$3/b.status\"";
+        const auto r = RunCommand(
+            "sh", {"-c", script, QIF2TSW, cli.in, cli.out, cli.dir.path().string(), c.force});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string a = ReadFile(cli.dir / "a.status"), b = ReadFile(cli.dir / "b.status");
+        EXPECT_EQ((a == "0\n") + (b == "0\n"), 1) << c.force << a << b;
+        const std::string loser = ReadFile(cli.dir / (a == "0\n" ? "b.out" : "a.out"));
+        EXPECT_TRUE(std::any_of(c.loserSays.begin(), c.loserSays.end(),
+                                [&loser](const std::string& words) {
+                                    return loser.find(words) != std::string::npos;
+                                }))
+            << c.force << ": " << loser;
+        EXPECT_NE(ReadFile(cli.out).find("<TRNAMT>-39999.00</TRNAMT>"), std::string::npos);
+    }
 }
 #endif
 

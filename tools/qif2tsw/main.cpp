@@ -266,9 +266,12 @@ ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile
     reader.SetAcceptCutShort(options.acceptTruncated);
     reader.SetQifAccountName(options.qifAccount);
     // Without --force nothing may be replaced, not even a statement that
-    // another run writes while this one converts.
+    // another run writes while this one converts; with it, only the file
+    // that was there when this run began, as the dialog's Yes does.
     const bool file = options.files.size() > 1 && options.files[1] != "-";
-    reader.SetOverwrite(options.force && file ? Overwrite::Any() : Overwrite::None());
+    reader.SetOverwrite(options.force && file
+                            ? Overwrite::Only(IdentityAt(utf8::ToPath(options.files[1])))
+                            : Overwrite::None());
     if (reader.OpenFile(utf8::ToPath(options.files[0]))) {
         reader.ReadQIF(account);
     }
@@ -326,7 +329,9 @@ int ReportFailure(const Options& options, const ConversionReport& report) {
             std::cerr << cli::NoSuchQifAccount(options.qifAccount.value_or(""), report) << '\n';
             return 1;
         case ConversionStatus::StatementConflict:
-            std::cerr << cli::StatementAppeared(options.files[1]) << '\n';
+            std::cerr << (options.force ? cli::StatementChanged(options.files[1])
+                                        : cli::StatementAppeared(options.files[1]))
+                      << '\n';
             return 1;
         case ConversionStatus::DateOrderQuestion:
             std::cerr << cli::BothOrdersFit(report) << '\n';

@@ -208,6 +208,12 @@ std::string StatementAppeared(const std::string& output) {
            "use --force to replace it.";
 }
 
+std::string StatementChanged(const std::string& output) {
+    return "The statement " + output +
+           " changed while this conversion ran: another program wrote it. It was kept; "
+           "convert again with --force to replace it.";
+}
+
 std::string OutOfMemory() {
     return "qif2tsw: there is not enough memory";
 }

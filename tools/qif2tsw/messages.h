@@ -48,6 +48,8 @@ std::string CutShortHint();
 std::string PickAnAccount(const ConversionReport& report);
 std::string NoSuchQifAccount(const std::string& name, const ConversionReport& report);
 std::string StatementAppeared(const std::string& output);
+/// With --force: the file found at the start was replaced by another run.
+std::string StatementChanged(const std::string& output);
 std::string OutOfMemory();
 std::string Unexpected(const std::string& what);
 
