@@ -4,13 +4,13 @@
 # packages that are not installed yet (through sudo when not root). Waits
 # for another apt-get that holds the lock rather than failing.
 install_missing() {
-  local missing=() p sudo=""
+  local missing=() p sudo
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "Installing: ${missing[*]}"
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  sudo=$(root_prefix)
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     -o DPkg::Lock::Timeout=600 "${missing[@]}"
@@ -30,4 +30,36 @@ wait_for_window() {
     sleep 0.1
   done
   return 1
+}
+
+# root_prefix: prints "sudo" when not root, else nothing; for "$(root_prefix)
+# command" where a command needs root.
+root_prefix() {
+  [ "$(id -u)" -eq 0 ] || echo sudo
+}
+
+# start_xvfb FOLDER: starts an X server on a free display, exports DISPLAY
+# and sets xvfb to its process id (the caller kills it); the display number
+# goes to FOLDER/display. Fails when the server does not come up in 10 s.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+  xvfb=$!
+  local _
+  for _ in $(seq 1 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || return 1
+  DISPLAY=":$(head -n1 "$1/display")"
+  export DISPLAY
+}
+
+# logged LOG LINES COMMAND...: runs COMMAND with its output in LOG; when it
+# fails, shows the last LINES lines of LOG on standard error and fails with
+# its status.
+logged() {
+  local log=$1 lines=$2 status=0
+  shift 2
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n "$lines" "$log" >&2
+  fi
+  return "$status"
 }

@@ -62,8 +62,10 @@ if [ "${1:-}" != --reuse ]; then
   case " $options " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
   case " $options " in *" parallel="*) ;; *) options="$options parallel=2" ;; esac
   DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq "${profiles[@]}" "$src" >/dev/null
-  (cd "$src" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc -b "${profiles[@]}") \
-    >"$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; fail "dpkg-buildpackage failed"; }
+  logged "$out/build.log" 40 \
+    env DEB_BUILD_OPTIONS="$options" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' sh \
+    "$src" -us -uc -b "${profiles[@]}" ||
+    fail "dpkg-buildpackage failed"
 fi
 rm -rf "$out/unpacked" "$out/screens"
 mkdir -p "$out/screens"
@@ -155,9 +157,8 @@ if [ -f "$base" ]; then
   made=""
 else
   step "debootstrap $suite"
-  debootstrap --variant=minbase --include="$include" --cache-dir="$cache/archives" \
-    "$suite" "$root" "$mirror" >"$out/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$out/debootstrap.log"; fail "debootstrap failed"; }
+  logged "$out/debootstrap.log" 20 debootstrap --variant=minbase --include="$include" \
+    --cache-dir="$cache/archives" "$suite" "$root" "$mirror" || fail "debootstrap failed"
   printf '%s\n' "${repos[@]}" | awk '{ print "deb " $1 " " $2 " main" }' \
     >"$root/etc/apt/sources.list"
   made=yes
@@ -171,8 +172,7 @@ bind -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 bind --bind "$cache/archives" "$root/var/cache/apt/archives"
 in_root apt-get update -qq
 if [ -n "$made" ]; then
-  in_root apt-get upgrade -y -qq >"$out/upgrade.log" 2>&1 ||
-    { tail -n 20 "$out/upgrade.log"; fail "apt-get upgrade failed"; }
+  logged "$out/upgrade.log" 20 in_root apt-get upgrade -y -qq || fail "apt-get upgrade failed"
   step "caching the base system as $base"
   tar -C "$root" --exclude=./proc/* --exclude=./dev/pts/* --exclude=./var/cache/apt/archives/* \
     -czf "$base.part" . && mv "$base.part" "$base"
@@ -185,8 +185,9 @@ chmod 700 "$root/tmp/run"
 step "apt-get install the packages"
 (cd "$root" && find . -xdev) >"$out/files-before.txt"
 cp "${debs[@]}" "$root/tmp/"
-in_root sh -c 'cd /tmp && apt-get install -y -q ./qifimport_*.deb ./tallystone-standin_*.deb' \
-  >"$out/install.log" 2>&1 || { tail -n 30 "$out/install.log"; fail "apt-get install failed"; }
+logged "$out/install.log" 30 \
+  in_root sh -c 'cd /tmp && apt-get install -y -q ./qifimport_*.deb ./tallystone-standin_*.deb' ||
+  fail "apt-get install failed"
 grep -E "newly installed" "$out/install.log"
 rm -f "$root"/tmp/*.deb
 in_root dpkg -L qifimport tallystone-standin | grep -vx "/\." | sort -u >"$out/package-files.txt"
@@ -206,12 +207,7 @@ grep -q "^	qifimport.desktop" "$out/gio-mime.txt" ||
   fail "the stand-in is not the program for .tsw files"
 
 step "opening a downloaded QIF file through the desktop entry"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$out/display")"
-export DISPLAY
+start_xvfb "$out" || fail "Xvfb did not start"
 bind --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 # A window manager for the screenshots' frames and the keyboard focus. The
 # desktop side runs on this machine but sees the root's programs and data.
@@ -288,8 +284,8 @@ in_root xdg-mime default qifimport.desktop application/x-qw
   fail "xdg-mime does not take qifimport as the default for QIF files"
 
 step "apt-get remove"
-in_root apt-get remove -y -q qifimport tallystone-standin >"$out/remove.log" 2>&1 ||
-  { tail -n 20 "$out/remove.log"; fail "apt-get remove failed"; }
+logged "$out/remove.log" 20 in_root apt-get remove -y -q qifimport tallystone-standin ||
+  fail "apt-get remove failed"
 left=()
 while IFS= read -r f; do
   if [ -e "$root$f" ] && [ ! -d "$root$f" ]; then left+=("$f"); fi

@@ -20,10 +20,8 @@ root=$PWD
 stage="${1:-all}"
 jobs="$(nproc)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-sudo=""
 default_cache=/var/cache/qifimport
 if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
   default_cache="${XDG_CACHE_HOME:-$HOME/.cache}/qifimport"
 fi
 cache="${QIFIMPORT_CACHE:-$default_cache}/windows"
@@ -38,6 +36,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools googletest fp-utils fonts-wine wixl msitools osslsigncode
 )
 . scripts/lib.sh
+sudo=$(root_prefix)
 install_missing "${packages[@]}"
 
 # --- source packages ------------------------------------------------------
