@@ -123,7 +123,7 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
             return "The QIF file " + qifPath +
                    " holds no transactions of the account chosen. Nothing was changed.";
         case ConversionStatus::NoTransactions:
-            if (report.investmentRecords > 0 && report.contents == "only investment records") {
+            if (report.onlyInvestmentRecords) {
                 return "The QIF file " + qifPath + " holds only investment records (" +
                        Count(report.investmentRecords, "record", "records") +
                        "), which a bank or card statement cannot hold. Nothing was changed.";

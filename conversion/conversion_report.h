@@ -112,6 +112,9 @@ struct ConversionReport {
     /// What the file held when it held no transactions, such as "only an
     /// account list"; empty otherwise.
     std::string contents;
+    /// The file held investment records and nothing else that a record
+    /// reader counts: no transactions, lists, accounts or broken records.
+    bool onlyInvestmentRecords = false;
     /// The statement period: the earliest and latest date of the account's
     /// records (yyyymmdd or empty).
     std::string startDate;

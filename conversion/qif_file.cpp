@@ -291,7 +291,10 @@ void CQIFFile::Summarise(const QifRecordReader& reader, const std::vector<std::s
         reader.contents().listRecords + reader.contents().accountRecords;
     report.firstDates = reader.firstDates();
     if (report.accounts.empty()) {
+        const QifContents& c = reader.contents();
         report.contents = Contents(reader);
+        report.onlyInvestmentRecords = reader.investmentRecords() > 0 && c.accountRecords == 0 &&
+                                       c.listRecords == 0 && reader.droppedRecords() == 0;
     }
     pass.noQif =
         reader.contents().headers == 0 && !AnyDate(accounts) && reader.droppedRecords() > 0;

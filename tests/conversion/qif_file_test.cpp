@@ -861,6 +861,12 @@ TEST(QifFile, NothingToImportSaysWhatTheFileHeld) {
          "only lists such as categories"},
         {Lines({"!Type:Bank", "D1/6/2024", "^"}), "only records without a date or an amount"},
         {"", "nothing"},
+        {Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^"}), "only investment records"},
+        {Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^", "!Type:Cat", "NFood", "^"}),
+         "only investment records and categories"},
+        {Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^", "!Type:Bank", "D1/6/2024",
+                "^"}),
+         "only investment records and records without a date or an amount"},
     };
     for (const auto& c : cases) {
         Conversion run;
@@ -868,6 +874,9 @@ TEST(QifFile, NothingToImportSaysWhatTheFileHeld) {
         EXPECT_FALSE(run.Convert(c.qif)) << c.contents;
         EXPECT_EQ(run.report.status, ConversionStatus::NoTransactions) << c.contents;
         EXPECT_EQ(run.report.contents, c.contents);
+        EXPECT_EQ(run.report.onlyInvestmentRecords,
+                  std::string_view(c.contents) == "only investment records")
+            << c.contents;
         EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "SaveFile"), 0) << c.contents;
     }
 }

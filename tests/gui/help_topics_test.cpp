@@ -49,6 +49,7 @@ TEST(HelpTopics, NameEveryMessageOfTheDialog) {
     ConversionReport investments =
         Report(ConversionStatus::NoTransactions, "only investment records");
     investments.investmentRecords = 3;
+    investments.onlyInvestmentRecords = true;
     ConversionReport appeared = Report(ConversionStatus::StatementConflict);
     appeared.failureReason = "another program created a file of that name meanwhile";
     const struct {
