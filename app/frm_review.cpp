@@ -39,7 +39,14 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     static const std::vector<StatementTransaction> kNone;
     const auto& transactions = input.statement != nullptr ? input.statement->transactions : kNone;
     model_ = new ReviewTableModel(transactions, input.marks, this);
+    MakeHeading(input);
+    MakeTable();
+    MakeControls();
+    LayOut();
+    Transactions->setFocus();
+}
 
+void frmReview::MakeHeading(const ReviewInput& input) {
     Summary = PlainLabel(this, "Summary");
     Summary->setText(SummaryText(input));
     Warnings = PlainLabel(this, "Warnings");
@@ -61,7 +68,15 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     Warnings->setVisible(!warnings.empty());
     Warnings->setStyleSheet(QStringLiteral("color: #8a4b00;"));
     Money = PlainLabel(this, "Money");
+}
 
+int frmReview::TextWidth(const char* sample) const {
+    // Measured in the font the table shows, so that columns fit at any
+    // resolution; the check box takes room of its own.
+    return Transactions->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + 16;
+}
+
+void frmReview::MakeTable() {
     Transactions = new QTableView(this);
     Transactions->setObjectName(QStringLiteral("Transactions"));
     Transactions->setModel(model_);
@@ -72,28 +87,26 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     Transactions->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Transactions->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* header = Transactions->horizontalHeader();
-    // Columns as wide as what they hold, measured in the font shown, so
-    // they fit at any resolution; the check box takes room of its own.
-    const QFontMetrics metrics = Transactions->fontMetrics();
-    const auto wide = [&metrics](const char* sample) {
-        return metrics.horizontalAdvance(QString::fromLatin1(sample)) + 16;
-    };
-    const int em = metrics.horizontalAdvance(QLatin1Char('M'));
-    header->resizeSection(ReviewTableModel::Date, wide("2024-03-01") + 2 * em);
-    header->resizeSection(ReviewTableModel::Payee, wide("Riverside Property Management"));
-    header->resizeSection(ReviewTableModel::Memo, wide("Quarterly bill March"));
-    header->resizeSection(ReviewTableModel::Number, wide("Check no."));
-    header->resizeSection(ReviewTableModel::AmountColumn, wide("-1,234,567.00"));
+    const int em = Transactions->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    header->resizeSection(ReviewTableModel::Date, TextWidth("2024-03-01") + 2 * em);
+    header->resizeSection(ReviewTableModel::Payee, TextWidth("Riverside Property Management"));
+    header->resizeSection(ReviewTableModel::Memo, TextWidth("Quarterly bill March"));
+    header->resizeSection(ReviewTableModel::Number, TextWidth("Check no."));
+    header->resizeSection(ReviewTableModel::AmountColumn, TextWidth("-1,234,567.00"));
     header->setStretchLastSection(true);
     Transactions->installEventFilter(this);
     Transactions->setCurrentIndex(model_->index(0, 0));
+    connect(model_, &ReviewTableModel::keepChanged, this, &frmReview::Update);
+}
 
-    auto* balanceLabel = new QLabel(QStringLiteral("&The balance your bank shows at the end of "
-                                                   "this period (optional):"),
-                                    this);
+void frmReview::MakeControls() {
+    balanceLabel_ = new QLabel(QStringLiteral("&The balance your bank shows at the end of "
+                                              "this period (optional):"),
+                               this);
     ClosingBalance = new QLineEdit(this);
     ClosingBalance->setObjectName(QStringLiteral("ClosingBalance"));
-    balanceLabel->setBuddy(ClosingBalance);
+    balanceLabel_->setBuddy(ClosingBalance);
+    connect(ClosingBalance, &QLineEdit::textChanged, this, &frmReview::Update);
     BalanceProblem = PlainLabel(this, "BalanceProblem");
     BalanceProblem->setVisible(false);
     Nothing = PlainLabel(this, "Nothing");
@@ -117,11 +130,11 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
         accept();
     });
     connect(Back, &QPushButton::clicked, this, &QDialog::reject);
-    connect(model_, &ReviewTableModel::keepChanged, this, &frmReview::Update);
-    connect(ClosingBalance, &QLineEdit::textChanged, this, &frmReview::Update);
+}
 
+void frmReview::LayOut() {
     auto* balanceRow = new QHBoxLayout;
-    balanceRow->addWidget(balanceLabel);
+    balanceRow->addWidget(balanceLabel_);
     balanceRow->addWidget(ClosingBalance, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OnlyWhenNeeded);
@@ -137,16 +150,16 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     layout->addWidget(BalanceProblem);
     layout->addWidget(Nothing);
     layout->addLayout(buttons);
-    Update();
+    Update();  // what shows decides the height the window needs
     int columns = 0;
     for (int c = 0; c < ReviewTableModel::ColumnCount - 1; ++c) {
-        columns += header->sectionSize(c);
+        columns += Transactions->horizontalHeader()->sectionSize(c);
     }
     // Room for the note of a mark beside the other columns.
-    resize(std::max(columns + wide("looks like one handed off on 2024-03-01: same date and"),
+    const int em = Transactions->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    resize(std::max(columns + TextWidth("looks like one handed off on 2024-03-01: same date and"),
                     sizeHint().width()),
            std::max(em * 36, sizeHint().height()));
-    Transactions->setFocus();
 }
 
 QString frmReview::SummaryText(const ReviewInput& input) const {

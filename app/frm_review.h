@@ -46,8 +46,16 @@ class frmReview : public QDialog {
     // may be pressed, after a tick or the balance changed.
     void Update();
     QString SummaryText(const ReviewInput& input) const;
+    // The parts of the window, made in this order.
+    void MakeHeading(const ReviewInput& input);
+    void MakeTable();
+    void MakeControls();
+    void LayOut();
+    // How wide a column must be for `sample` in the table's font.
+    int TextWidth(const char* sample) const;
 
     ReviewTableModel* model_;
+    QLabel* balanceLabel_ = nullptr;
     const CAcctInfo account_;
     SettingsStore& settings_;
     bool imported_ = false;

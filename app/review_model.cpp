@@ -120,7 +120,10 @@ void SetReviewOnlyWhenNeeded(SettingsStore& settings, bool onlyWhenNeeded) {
                    onlyWhenNeeded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-BalanceEntry ParseBalance(std::string_view typed) {
+namespace {
+
+// The typed text with tabs and no-break spaces as blanks, trimmed.
+std::string Blanked(std::string_view typed) {
     std::string text;
     // No-break spaces group thousands as a space does.
     for (std::size_t i = 0; i < typed.size(); ++i) {
@@ -135,45 +138,54 @@ BalanceEntry ParseBalance(std::string_view typed) {
     if (first == std::string::npos) {
         return {};
     }
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    std::string sign;
-    std::string_view body = text;
-    if (body.front() == '-' || body.front() == '+') {
-        sign = body.front() == '-' ? "-" : "";
-        body.remove_prefix(1);
-    }
-    if (body.empty() || body.find_first_not_of("0123456789., ") != std::string_view::npos) {
-        return NotAnAmount(typed);
-    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The character that groups the digits of `body` and its decimal mark ('\0'
+// for none), or why they cannot be told.
+struct BalanceMarks {
+    char group = '\0';
+    char decimal = '\0';
+    std::optional<BalanceEntry> problem;
+};
+
+BalanceMarks MarksOf(std::string_view body, std::string_view typed) {
     const auto dots = std::count(body.begin(), body.end(), '.');
     const auto commas = std::count(body.begin(), body.end(), ',');
-    char group = 0;
-    char decimal = 0;
+    BalanceMarks marks;
     if (body.find(' ') != std::string_view::npos) {
-        group = ' ';
+        marks.group = ' ';
         if (dots + commas > 1) {
-            return NotAnAmount(typed);
+            marks.problem = NotAnAmount(typed);
         }
-        decimal = dots != 0 ? '.' : commas != 0 ? ',' : 0;
+        marks.decimal = dots != 0 ? '.' : commas != 0 ? ',' : '\0';
     } else if (dots != 0 && commas != 0) {
-        decimal = body.rfind('.') > body.rfind(',') ? '.' : ',';
-        group = decimal == '.' ? ',' : '.';
+        marks.decimal = body.rfind('.') > body.rfind(',') ? '.' : ',';
+        marks.group = marks.decimal == '.' ? ',' : '.';
     } else if (dots + commas > 1) {
-        group = dots != 0 ? '.' : ',';
+        marks.group = dots != 0 ? '.' : ',';
     } else if (dots + commas == 1) {
-        decimal = dots != 0 ? '.' : ',';
-        const auto mark = body.find(decimal);
+        marks.decimal = dots != 0 ? '.' : ',';
+        const auto mark = body.find(marks.decimal);
         // "1,234" is a thousand and more with grouping, one and a bit without.
         if (body.size() - mark - 1 == 3 && mark >= 1 && mark <= 3 && body.front() != '0') {
-            return {std::nullopt,
-                    Quoted(typed) + " could be read as " + std::string(body.substr(0, mark)) +
-                        std::string(body.substr(mark + 1)) + " or as " +
-                        std::string(body.substr(0, mark)) + "." +
-                        std::string(body.substr(mark + 1)) + ". Type it with its cents, such as " +
-                        std::string(body) + (decimal == ',' ? ".00." : ",00.")};
+            marks.problem = BalanceEntry{
+                std::nullopt,
+                Quoted(typed) + " could be read as " + std::string(body.substr(0, mark)) +
+                    std::string(body.substr(mark + 1)) + " or as " +
+                    std::string(body.substr(0, mark)) + "." + std::string(body.substr(mark + 1)) +
+                    ". Type it with its cents, such as " + std::string(body) +
+                    (marks.decimal == ',' ? ".00." : ",00.")};
         }
     }
-    const auto point = decimal == 0 ? std::string_view::npos : body.find(decimal);
+    return marks;
+}
+
+// The amount `body` gives with those marks, negative when `negative`.
+BalanceEntry ReadBalance(bool negative, std::string_view body, const BalanceMarks& marks,
+                         std::string_view typed) {
+    const char decimal = marks.decimal;
+    const auto point = decimal == '\0' ? std::string_view::npos : body.find(decimal);
     if (point != std::string_view::npos &&
         body.find(decimal, point + 1) != std::string_view::npos) {
         return NotAnAmount(typed);
@@ -181,17 +193,41 @@ BalanceEntry ParseBalance(std::string_view typed) {
     const std::string_view whole = body.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
-    const auto digits = whole.empty() ? std::optional<std::string>("0") : Ungrouped(whole, group);
+    const auto digits =
+        whole.empty() ? std::optional<std::string>("0") : Ungrouped(whole, marks.group);
     if (!digits ||
         (point != std::string_view::npos && (fraction.empty() || !AllDigits(fraction)))) {
         return NotAnAmount(typed);
     }
-    const auto amount = Amount::Parse(
-        sign + *digits + (fraction.empty() ? std::string() : "." + std::string(fraction)));
+    const auto amount =
+        Amount::Parse((negative ? "-" : "") + *digits +
+                      (fraction.empty() ? std::string() : "." + std::string(fraction)));
     if (!amount) {
         return {std::nullopt, Quoted(typed) + " has too many digits for an amount."};
     }
     return {amount, ""};
+}
+
+}  // namespace
+
+BalanceEntry ParseBalance(std::string_view typed) {
+    const std::string text = Blanked(typed);
+    if (text.empty()) {
+        return {};
+    }
+    std::string_view body = text;
+    const bool negative = body.front() == '-';
+    if (body.front() == '-' || body.front() == '+') {
+        body.remove_prefix(1);
+    }
+    if (body.empty() || body.find_first_not_of("0123456789., ") != std::string_view::npos) {
+        return NotAnAmount(typed);
+    }
+    const BalanceMarks marks = MarksOf(body, typed);
+    if (marks.problem) {
+        return *marks.problem;
+    }
+    return ReadBalance(negative, body, marks, typed);
 }
 
 namespace review {

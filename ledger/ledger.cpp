@@ -193,6 +193,57 @@ struct Parsed {
     std::string damage;
 };
 
+// What one header line tells: nothing against the ledger, a broken line,
+// or why it is no ledger of this account.
+struct HeaderCheck {
+    bool broken = false;
+    std::string damage;
+};
+
+HeaderCheck CheckHeaderLine(std::size_t number, std::string_view line, const LedgerKey& key) {
+    HeaderCheck check;
+    if (number == 1) {
+        if (line != kVersionLine) {
+            check.damage = line.substr(0, kFormatName.size()) == kFormatName
+                               ? "it was written in a format this version does not read"
+                               : "it is not a ledger of this program";
+        }
+    } else if (number < kHeaderLines) {
+        const std::string* values[] = {&key.bid, &key.bankId, &key.acctId};
+        const auto fields = SplitTabs(line);
+        const std::size_t k = number - 2;
+        std::string field;
+        if (fields.size() != 2 || fields[0] != kKeyNames[k] || !Unescape(fields[1], field)) {
+            check.broken = true;
+        } else if (field != *values[k]) {
+            check.damage = "it belongs to another account";
+        }
+    } else {
+        check.broken = line != kColumnsLine;
+    }
+    return check;
+}
+
+// The entry of one line after the header; nullopt for a broken line.
+std::optional<LedgerEntry> EntryOf(std::string_view line) {
+    const auto fields = SplitTabs(line);
+    if (fields.size() != kFields) {
+        return std::nullopt;
+    }
+    LedgerEntry entry;
+    std::string* targets[] = {&entry.fitid, &entry.date,      &entry.amount,
+                              &entry.payee, &entry.statement, &entry.handedOff};
+    for (std::size_t i = 0; i < kFields; ++i) {
+        if (!Unescape(fields[i], *targets[i])) {
+            return std::nullopt;
+        }
+    }
+    if (!Invalid(entry).empty()) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
 Parsed Parse(std::string_view bytes, const LedgerKey& key) {
     Parsed parsed;
     if (bytes.empty()) {
@@ -204,57 +255,29 @@ Parsed Parse(std::string_view bytes, const LedgerKey& key) {
         parsed.damage = "its last line is cut short";
         return parsed;
     }
-    const std::string* values[] = {&key.bid, &key.bankId, &key.acctId};
-    std::string field;
     std::size_t number = 0;
     for (std::size_t start = 0; start < bytes.size();) {
         const std::size_t end = bytes.find('\n', start);
         const std::string_view line = bytes.substr(start, end - start);
         start = end + 1;
         ++number;
-        const auto damaged = [&] {
+        bool broken = false;
+        if (number <= kHeaderLines) {
+            HeaderCheck check = CheckHeaderLine(number, line, key);
+            if (!check.damage.empty()) {
+                parsed.damage = std::move(check.damage);
+                return parsed;
+            }
+            broken = check.broken;
+        } else if (auto entry = EntryOf(line)) {
+            parsed.entries.push_back(std::move(*entry));
+        } else {
+            broken = true;
+        }
+        if (broken) {
             parsed.entries.clear();
             parsed.damage = "line " + std::to_string(number) + " is damaged";
             return parsed;
-        };
-        if (number == 1) {
-            if (line != kVersionLine) {
-                parsed.damage = line.substr(0, kFormatName.size()) == kFormatName
-                                    ? "it was written in a format this version does not read"
-                                    : "it is not a ledger of this program";
-                return parsed;
-            }
-        } else if (number < kHeaderLines) {
-            const auto fields = SplitTabs(line);
-            const std::size_t k = number - 2;
-            if (fields.size() != 2 || fields[0] != kKeyNames[k] || !Unescape(fields[1], field)) {
-                return damaged();
-            }
-            if (field != *values[k]) {
-                parsed.damage = "it belongs to another account";
-                return parsed;
-            }
-        } else if (number == kHeaderLines) {
-            if (line != kColumnsLine) {
-                return damaged();
-            }
-        } else {
-            const auto fields = SplitTabs(line);
-            if (fields.size() != kFields) {
-                return damaged();
-            }
-            LedgerEntry entry;
-            std::string* targets[] = {&entry.fitid, &entry.date,      &entry.amount,
-                                      &entry.payee, &entry.statement, &entry.handedOff};
-            for (std::size_t i = 0; i < kFields; ++i) {
-                if (!Unescape(fields[i], *targets[i])) {
-                    return damaged();
-                }
-            }
-            if (!Invalid(entry).empty()) {
-                return damaged();
-            }
-            parsed.entries.push_back(std::move(entry));
         }
     }
     if (number < kHeaderLines) {
@@ -492,71 +515,106 @@ LedgerWrite Ledger::Append(const LedgerKey& key, const std::vector<LedgerEntry>&
     return result;
 }
 
-std::vector<Mark> MatchStatement(const std::vector<LedgerEntry>& given,
-                                 const Statement& statement) {
-    const auto& txs = statement.transactions;
-    std::vector<Mark> marks(txs.size());
-    if (given.empty()) {
-        return marks;
+namespace {
+
+// Marks the transactions of one statement against what the account was
+// given: first the transactions handed off before, then, among the rest,
+// those that look like an entry that is not one of this statement's.
+class Matcher {
+  public:
+    Matcher(const std::vector<LedgerEntry>& given, const Statement& statement)
+        : given_(given), txs_(statement.transactions), marks_(txs_.size()) {}
+
+    std::vector<Mark> Marks() {
+        if (!given_.empty()) {
+            MarkHandedOff();
+            IndexTheRest();
+            MarkLookAlikes();
+        }
+        return std::move(marks_);
     }
+
+  private:
     // The same FITID alone is not enough: ids numbered in order repeat from
     // one statement to the next, and unticking a new transaction for that
     // would lose it. Date, amount and payee must agree as well.
-    std::vector<std::string> entryPayees(given.size());
-    std::vector<std::string> entryKeys(given.size());
-    std::unordered_map<std::string, std::size_t> same;
-    same.reserve(given.size());
-    for (std::size_t i = 0; i < given.size(); ++i) {
-        const auto& e = given[i];
-        entryPayees[i] = ComparableText(e.payee);
-        entryKeys[i] = Joined({e.fitid, e.date, e.amount, entryPayees[i]});
-        same.insert_or_assign(entryKeys[i], i);  // the newest hand-off wins
-    }
-    std::vector<std::string> amounts(txs.size());
-    std::vector<std::string> payees(txs.size());
-    std::unordered_set<std::string> found;
-    for (std::size_t t = 0; t < txs.size(); ++t) {
-        const auto& tx = txs[t];
-        amounts[t] = tx.amount.MinorUnits();
-        payees[t] = ComparableText(utf8::Prefix(tx.tx.sPayee(), kMaxText));
-        const auto it = same.find(Joined({tx.fitid, tx.tx.sDate(), amounts[t], payees[t]}));
-        if (it != same.end()) {
-            marks[t] = MarkOf(MarkKind::HandedOff, given[it->second]);
-            found.insert(it->first);
+    void MarkHandedOff() {
+        entryPayees_.resize(given_.size());
+        entryKeys_.resize(given_.size());
+        std::unordered_map<std::string, std::size_t> same;
+        same.reserve(given_.size());
+        for (std::size_t i = 0; i < given_.size(); ++i) {
+            const auto& e = given_[i];
+            entryPayees_[i] = ComparableText(e.payee);
+            entryKeys_[i] = Joined({e.fitid, e.date, e.amount, entryPayees_[i]});
+            same.insert_or_assign(entryKeys_[i], i);  // the newest hand-off wins
+        }
+        amounts_.resize(txs_.size());
+        payees_.resize(txs_.size());
+        for (std::size_t t = 0; t < txs_.size(); ++t) {
+            const auto& tx = txs_[t];
+            amounts_[t] = tx.amount.MinorUnits();
+            payees_[t] = ComparableText(utf8::Prefix(tx.tx.sPayee(), kMaxText));
+            const auto it = same.find(Joined({tx.fitid, tx.tx.sDate(), amounts_[t], payees_[t]}));
+            if (it != same.end()) {
+                marks_[t] = MarkOf(MarkKind::HandedOff, given_[it->second]);
+                found_.insert(it->first);
+            }
         }
     }
+
     // An entry that is in this statement itself is no sign that another
     // transaction of it repeats one.
-    std::unordered_map<std::string, std::size_t> byDateAmount;
-    std::unordered_map<std::string, std::size_t> byDateAmountPayee;
-    for (std::size_t i = 0; i < given.size(); ++i) {
-        if (found.count(entryKeys[i]) != 0) {
-            continue;
-        }
-        const auto& e = given[i];
-        byDateAmount.insert_or_assign(Joined({e.date, e.amount}), i);
-        byDateAmountPayee.insert_or_assign(Joined({e.date, e.amount, entryPayees[i]}), i);
-    }
-    for (std::size_t t = 0; t < txs.size(); ++t) {
-        if (marks[t].kind != MarkKind::None) {
-            continue;
-        }
-        const auto& date = txs[t].tx.sDate();
-        if (const auto it = byDateAmount.find(Joined({date, amounts[t]}));
-            it != byDateAmount.end()) {
-            marks[t] = MarkOf(MarkKind::LooksLike, given[it->second]);
-            continue;
-        }
-        const std::string swapped = Swapped(date);
-        if (swapped.empty()) {
-            continue;
-        }
-        if (const auto it = byDateAmountPayee.find(Joined({swapped, amounts[t], payees[t]}));
-            it != byDateAmountPayee.end()) {
-            marks[t] = MarkOf(MarkKind::DayMonthSwapped, given[it->second]);
+    void IndexTheRest() {
+        for (std::size_t i = 0; i < given_.size(); ++i) {
+            if (found_.count(entryKeys_[i]) != 0) {
+                continue;
+            }
+            const auto& e = given_[i];
+            byDateAmount_.insert_or_assign(Joined({e.date, e.amount}), i);
+            byDateAmountPayee_.insert_or_assign(Joined({e.date, e.amount, entryPayees_[i]}), i);
         }
     }
-    return marks;
+
+    void MarkLookAlikes() {
+        for (std::size_t t = 0; t < txs_.size(); ++t) {
+            if (marks_[t].kind != MarkKind::None) {
+                continue;
+            }
+            const auto& date = txs_[t].tx.sDate();
+            if (const auto it = byDateAmount_.find(Joined({date, amounts_[t]}));
+                it != byDateAmount_.end()) {
+                marks_[t] = MarkOf(MarkKind::LooksLike, given_[it->second]);
+                continue;
+            }
+            const std::string swapped = Swapped(date);
+            if (swapped.empty()) {
+                continue;
+            }
+            if (const auto it = byDateAmountPayee_.find(Joined({swapped, amounts_[t], payees_[t]}));
+                it != byDateAmountPayee_.end()) {
+                marks_[t] = MarkOf(MarkKind::DayMonthSwapped, given_[it->second]);
+            }
+        }
+    }
+
+    const std::vector<LedgerEntry>& given_;
+    const std::vector<StatementTransaction>& txs_;
+    std::vector<Mark> marks_;
+    std::vector<std::string> entryPayees_;
+    std::vector<std::string> entryKeys_;
+    std::vector<std::string> amounts_;
+    std::vector<std::string> payees_;
+    std::unordered_set<std::string> found_;
+    std::unordered_map<std::string, std::size_t> byDateAmount_;
+    std::unordered_map<std::string, std::size_t> byDateAmountPayee_;
+};
+
+}  // namespace
+
+std::vector<Mark> MatchStatement(const std::vector<LedgerEntry>& given,
+                                 const Statement& statement) {
+    return Matcher(given, statement).Marks();
 }
 
 std::vector<LedgerEntry> EntriesFor(const Statement& statement, const std::vector<bool>& handedOff,

@@ -28,7 +28,7 @@ QByteArray ChmFile::Read(const QString& objectPath) const {
         return {};
     }
     // Topics are small; anything claiming more than 64 MB is not a topic.
-    if (info.length > 64U * 1024U * 1024U) {
+    if (info.length > 64ULL * 1024U * 1024U) {
         return {};
     }
     QByteArray bytes(static_cast<qsizetype>(info.length), '\0');

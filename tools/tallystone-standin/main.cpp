@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/file_io.h"
@@ -51,19 +52,12 @@ int Tell(int argc, char** argv, const std::string& text, bool failure) {
     return failure ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The setting-up commands: --write-account-list, --register and
+// --unregister; nullopt for anything else.
+std::optional<int> SetUp(int argc, char** argv) {
     namespace fs = std::filesystem;
-    // A journal write past `ulimit -f` then fails and is reported.
-    qifimport::IgnoreFileSizeSignal();
-    const std::string first = argc > 1 ? argv[1] : "";
+    const std::string first = argv[1];
     std::string error;
-    if (argc < 2 || first == "-h" || first == "--help") {
-        std::printf(kUsage, standin::JournalPath(standin::UserDataFolder()).c_str(),
-                    qifimport::DefaultAccountListPath().c_str());
-        return argc < 2 ? 2 : 0;
-    }
     if (first == "--write-account-list" && argc <= 3) {
         const fs::path file = argc == 3 ? fs::path(argv[2]) : qifimport::DefaultAccountListPath();
         if (!standin::WriteAccountList(file, error)) {
@@ -87,15 +81,15 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc != 2 || first.rfind("--", 0) == 0) {
-        std::fprintf(stderr, kUsage, standin::JournalPath(standin::UserDataFolder()).c_str(),
-                     qifimport::DefaultAccountListPath().c_str());
-        return 2;
-    }
+    return std::nullopt;
+}
 
+// Imports the statement named by the one argument.
+int Import(int argc, char** argv) {
+    namespace fs = std::filesystem;
     bool imported = false;
     try {
-        const fs::path file = first;
+        const fs::path file = argv[1];
         const standin::Statement statement = standin::ReadStatement(file);
         if (!statement.error.empty()) {
             return Tell(argc, argv, "Nothing was imported. " + statement.error, true);
@@ -118,4 +112,26 @@ int main(int argc, char** argv) {
                    imported ? stdout : stderr);
         return imported ? 0 : 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A journal write past `ulimit -f` then fails and is reported.
+    qifimport::IgnoreFileSizeSignal();
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc < 2 || first == "-h" || first == "--help") {
+        std::printf(kUsage, standin::JournalPath(standin::UserDataFolder()).c_str(),
+                    qifimport::DefaultAccountListPath().c_str());
+        return argc < 2 ? 2 : 0;
+    }
+    if (const auto status = SetUp(argc, argv)) {
+        return *status;
+    }
+    if (argc != 2 || first.rfind("--", 0) == 0) {
+        std::fprintf(stderr, kUsage, standin::JournalPath(standin::UserDataFolder()).c_str(),
+                     qifimport::DefaultAccountListPath().c_str());
+        return 2;
+    }
+    return Import(argc, argv);
 }
