@@ -546,10 +546,9 @@ TEST(Qif2tsw, RacingRunsNeverReplaceEachOther) {
         const std::string a = ReadFile(cli.dir / "a.status"), b = ReadFile(cli.dir / "b.status");
         EXPECT_EQ((a == "0\n") + (b == "0\n"), 1) << c.force << a << b;
         const std::string loser = ReadFile(cli.dir / (a == "0\n" ? "b.out" : "a.out"));
-        EXPECT_TRUE(std::any_of(c.loserSays.begin(), c.loserSays.end(),
-                                [&loser](const std::string& words) {
-                                    return loser.find(words) != std::string::npos;
-                                }))
+        EXPECT_TRUE(std::any_of(
+            c.loserSays.begin(), c.loserSays.end(),
+            [&loser](const std::string& words) { return loser.find(words) != std::string::npos; }))
             << c.force << ": " << loser;
         EXPECT_NE(ReadFile(cli.out).find("<TRNAMT>-39999.00</TRNAMT>"), std::string::npos);
     }
