@@ -119,6 +119,11 @@ class FileOps {
     virtual std::error_code Close(Handle file) = 0;
     /// Gives an unnamed file a name that must not exist yet.
     virtual std::error_code Link(Handle file, const std::filesystem::path& path) = 0;
+    /// Gives the file at `existing` (a link there not followed) a second
+    /// name `link` that must not exist yet, on the same file system. Fails
+    /// where the file system has no such links (FAT, exFAT, some shares).
+    virtual std::error_code HardLink(const std::filesystem::path& existing,
+                                     const std::filesystem::path& link) = 0;
     /// Renames `from` to `to`, replacing a file (or a link, never followed)
     /// that is there.
     virtual std::error_code Replace(const std::filesystem::path& from,
