@@ -540,6 +540,7 @@ bool frmConvertImport::HandOff(const QString& tsw, const ConversionReport& outco
     // link to the statement, or a copy of it where links cannot be made.
     // Where neither can be made it is handed the path itself, checked just
     // before the start, as the nearest the folder allows.
+    RemoveStaleHandOffNames(FolderOf(statement), ops);
     const HandOffFile own = MakeHandOffName(statement, outcome.statementFile, ops);
     if (own.kind == HandOffFile::Kind::Replaced) {
         Notice(QString::fromStdString(text::ReplacedMeanwhile(shown)));

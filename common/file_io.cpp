@@ -508,4 +508,9 @@ HandOffFile MakeHandOffName(const std::filesystem::path& file, FileIdentity writ
     return CopyUnderHandOffName(file, written, ops);
 }
 
+void RemoveStaleHandOffNames(const std::filesystem::path& folder, FileOps& ops) {
+    RemoveStale(
+        folder, [](const std::filesystem::path& path) { return IsHandOffName(path); }, ops);
+}
+
 }  // namespace qifimport

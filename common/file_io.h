@@ -287,6 +287,11 @@ struct HandOffFile {
 HandOffFile MakeHandOffName(const std::filesystem::path& file, FileIdentity written,
                             FileOps& ops = SystemFileOps());
 
+/// Removes hand-off names (IsHandOffName) from the folder that earlier runs
+/// gave out: only regular files of the current user, a day old, by when the
+/// program they were handed to has long read them.
+void RemoveStaleHandOffNames(const std::filesystem::path& folder, FileOps& ops = SystemFileOps());
+
 }  // namespace qifimport
 
 template <>

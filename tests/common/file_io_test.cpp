@@ -238,6 +238,38 @@ TEST(HandOffName, KeepsTheExtensionAndIsKnownByItsWholePattern) {
     }
 }
 
+// Hand-off names earlier runs gave out go once a day old; a young one (a
+// program may be about to open it), a user's file that only looks like
+// one, and a folder stay.
+TEST(HandOffName, OnlyStaleOnesOfThePatternAreRemoved) {
+    TempDir dir;
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+    const char* stale[] = {"June.handed-off-abcdefghij.TSW", "May.handed-off-0123456789.tsw"};
+    const char* kept[] = {"June.handed-off-ABCDEFGHIJ.TSW", "June.handed-off-abcdefghi.TSW",
+                          "June.handed-off-abcdefghij.TSW.bak", "notes.txt"};
+    WriteFile(dir / "June.TSW", "statement");
+    for (const char* name : stale) {
+        std::filesystem::create_hard_link(dir / "June.TSW", dir / name);
+    }
+    for (const char* name : kept) {
+        WriteFile(dir / name, "kept");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::filesystem::last_write_time(entry.path(), old);
+    }
+    std::filesystem::create_directory(dir / "Old.handed-off-abcdefghij.TSW");
+    std::filesystem::last_write_time(dir / "Old.handed-off-abcdefghij.TSW", old);
+    WriteFile(dir / "July.handed-off-klmnopqrst.TSW", "young");
+    RemoveStaleHandOffNames(dir.path());
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.emplace_back("June.TSW");
+    expected.emplace_back("July.handed-off-klmnopqrst.TSW");
+    expected.emplace_back("Old.handed-off-abcdefghij.TSW");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected);
+    EXPECT_EQ(ReadFile(dir / "June.TSW"), "statement");
+}
+
 // The hand-off name holds the file that was written, made as a link, or
 // as a copy where links fail; a file replaced before it is never named,
 // and a copy that fails leaves nothing.
