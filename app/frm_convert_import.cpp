@@ -532,23 +532,48 @@ void frmConvertImport::Remember(Ledger& ledger, const CAcctInfo& account,
 
 bool frmConvertImport::HandOff(const QString& tsw, const ConversionReport& outcome) {
     const std::string shown = tsw.toStdString();
-    const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
-    if (executable.isEmpty()) {
-        Notice(QString::fromStdString(text::NotAssociated(shown)));
-        return true;
-    }
-    const QString shortPath = services_.platform.ShortPath(tsw);
-    if (shortPath.isEmpty()) {
-        Notice(QString::fromStdString(text::NoShortPath(shown)));
-        return true;
-    }
-    // The file handed over must be the one this run wrote: another
-    // conversion to the same path may have replaced it since.
-    if (outcome.statementFile.known() && IdentityAt(ToPath(tsw)) != outcome.statementFile) {
+    FileOps& ops = services_.fileOps != nullptr ? *services_.fileOps : SystemFileOps();
+    const std::filesystem::path statement = ToPath(tsw);
+    // Tallystone opens the file a moment after it starts, when another
+    // conversion to the same path may have put its own statement there. It
+    // is handed a name of this run's own instead, made at once: a second
+    // link to the statement, or a copy of it where links cannot be made.
+    // Where neither can be made it is handed the path itself, checked just
+    // before the start, as the nearest the folder allows.
+    RemoveStaleHandOffNames(FolderOf(statement), ops);
+    const HandOffFile own = MakeHandOffName(statement, outcome.statementFile, ops);
+    if (own.kind == HandOffFile::Kind::Replaced) {
         Notice(QString::fromStdString(text::ReplacedMeanwhile(shown)));
         return false;  // this run's statement is gone: the user may convert again
     }
+    // A name that was not handed to anything goes again.
+    const auto unused = [&] {
+        if (own.made()) {
+            ops.Remove(own.path);
+        }
+    };
+    const QString executable = MainModule::GetAssociatedExecutable(services_.platform, "TSW");
+    if (executable.isEmpty()) {
+        unused();
+        Notice(QString::fromStdString(text::NotAssociated(shown)));
+        return true;
+    }
+    const QString handed =
+        own.made() ? QDir::toNativeSeparators(QString::fromStdString(utf8::FromPath(own.path)))
+                   : tsw;
+    const QString shortPath = services_.platform.ShortPath(handed);
+    if (shortPath.isEmpty()) {
+        unused();
+        Notice(QString::fromStdString(text::NoShortPath(shown)));
+        return true;
+    }
+    if (!own.made() && outcome.statementFile.known() &&
+        IdentityAt(statement, ops) != outcome.statementFile) {
+        Notice(QString::fromStdString(text::ReplacedMeanwhile(shown)));
+        return false;
+    }
     if (!services_.platform.StartProgram(executable, shortPath)) {
+        unused();
         Notice(QString::fromStdString(text::NotStarted(executable.toStdString(), shown)));
     }
     return true;

@@ -15,10 +15,12 @@ constexpr std::size_t kNameDigits = 10;
 constexpr char kNameAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr auto kStaleAfter = std::chrono::hours(24);
 
-// A name nobody else is likely to pick for a temporary file of `target`:
-// the folder may be shared with other programs, and CreateNew refuses a name
-// that exists, so a clash only costs a retry.
-std::filesystem::path TemporaryName(const std::filesystem::path& target) {
+constexpr std::string_view kHandOffMarker = ".handed-off-";
+
+// Digits and small letters nobody else is likely to pick: the folder may be
+// shared with other programs and runs, and the names are made where one
+// that exists is refused, so a clash only costs a retry.
+std::string RandomDigits() {
     static std::atomic<unsigned> counter{0};
     std::uint64_t seed =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -29,13 +31,22 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target) {
         // The clock and the counter still make the name unique enough.
     }
     seed += counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL;
-    std::string middle;
+    std::string digits;
     for (std::size_t i = 0; i < kNameDigits; ++i) {
-        middle += kNameAlphabet[seed % 36];
+        digits += kNameAlphabet[seed % 36];
         seed /= 36;
     }
+    return digits;
+}
+
+bool AreNameDigits(std::string_view text) {
+    return text.size() == kNameDigits && text.find_first_not_of(kNameAlphabet) == std::string::npos;
+}
+
+// A temporary name for a new file that is to become `target`.
+std::filesystem::path TemporaryName(const std::filesystem::path& target) {
     auto name = target.filename();
-    name += "." + middle + std::string(NewFile::kTemporarySuffix);
+    name += "." + RandomDigits() + std::string(NewFile::kTemporarySuffix);
     return FolderOf(target) / name;
 }
 
@@ -50,20 +61,20 @@ bool IsTemporaryNameOf(const std::filesystem::path& candidate,
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
-    return name.substr(stem.size(), kNameDigits).find_first_not_of(kNameAlphabet) ==
-           std::string::npos;
+    return AreNameDigits(std::string_view(name).substr(stem.size(), kNameDigits));
 }
 
-// Removes temporary files of earlier runs for `target` that a crash left
-// where files cannot be created unnamed: only regular files of the current
-// user, untouched for a day, so a run going on beside this one keeps its own.
-void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& ops) {
+// Removes the files of the folder that `ours` says this program made, once
+// a day old: only regular files of the current user, so a run going on
+// beside this one keeps its own and nobody else's file goes.
+template <typename Ours>
+void RemoveStale(const std::filesystem::path& folder, Ours ours, FileOps& ops) {
     std::error_code ec;
-    std::filesystem::directory_iterator it(FolderOf(target), ec);
+    std::filesystem::directory_iterator it(folder, ec);
     const auto now = std::filesystem::file_time_type::clock::now();
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const auto& path = it->path();
-        if (!IsTemporaryNameOf(path, target)) {
+        if (!ours(path)) {
             continue;
         }
         FileStatus status;
@@ -74,6 +85,49 @@ void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& ops) {
             ops.Remove(path);
         }
     }
+}
+
+// Temporary files of earlier runs for `target` that a crash left where
+// files cannot be created unnamed.
+void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& ops) {
+    RemoveStale(
+        FolderOf(target),
+        [&target](const std::filesystem::path& path) { return IsTemporaryNameOf(path, target); },
+        ops);
+}
+
+// A copy of the file at `file` under a hand-off name, from the bytes of the
+// open file once it is known to be `written`.
+HandOffFile CopyUnderHandOffName(const std::filesystem::path& file, FileIdentity written,
+                                 FileOps& ops) {
+    FileOps::Handle handle{};
+    if (ops.OpenRead(file, false, handle)) {
+        return {};
+    }
+    FileStatus status;
+    const bool known = !ops.Status(handle, status);
+    const bool ours = known && status.identity == written;
+    std::string bytes;
+    const bool read = ours && !ReadToEnd(handle, file, bytes, ops).failed();
+    ops.Close(handle);
+    if (known && !ours) {
+        return {HandOffFile::Kind::Replaced, {}};
+    }
+    if (!read) {
+        return {};
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto name = HandOffName(file);
+        const FileError error =
+            WriteFileWhole(name, {bytes}, kPrivateFileMode, ops, Overwrite::None());
+        if (!error.failed()) {
+            return {HandOffFile::Kind::Copy, name};
+        }
+        if (error.code != std::errc::file_exists) {
+            break;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -398,6 +452,65 @@ FileError WriteFileWhole(const std::filesystem::path& target,
         error.path = target;
     }
     return error;
+}
+
+std::filesystem::path HandOffName(const std::filesystem::path& file) {
+    const auto extension = file.extension();
+    auto name = file.filename();
+    if (!extension.empty()) {
+        name = file.stem();
+    }
+    name += std::string(kHandOffMarker) + RandomDigits();
+    name += extension;
+    return FolderOf(file) / name;
+}
+
+bool IsHandOffName(const std::filesystem::path& candidate) {
+    const std::string name = utf8::FromPath(candidate.filename());
+    std::string_view rest = name;
+    // The extension, where the name has one beyond the marker's own dot.
+    const auto dot = rest.rfind('.');
+    if (dot != std::string_view::npos && rest.substr(dot).rfind(kHandOffMarker, 0) != 0) {
+        if (dot + 1 == rest.size()) {
+            return false;
+        }
+        rest = rest.substr(0, dot);
+    }
+    if (rest.size() <= kHandOffMarker.size() + kNameDigits) {
+        return false;  // no stem before the marker
+    }
+    const auto marker = rest.size() - kNameDigits - kHandOffMarker.size();
+    return rest.substr(marker, kHandOffMarker.size()) == kHandOffMarker &&
+           AreNameDigits(rest.substr(rest.size() - kNameDigits));
+}
+
+HandOffFile MakeHandOffName(const std::filesystem::path& file, FileIdentity written, FileOps& ops) {
+    if (!written.known()) {
+        return {};  // nothing to tell this run's file by
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto name = HandOffName(file);
+        const auto e = ops.HardLink(file, name);
+        if (!e) {
+            if (IdentityAt(name, ops) == written) {
+                return {HandOffFile::Kind::Link, name};
+            }
+            // Another run replaced the file before the link was made: the
+            // link names that run's statement.
+            ops.Remove(name);
+            return {HandOffFile::Kind::Replaced, {}};
+        }
+        if (e != std::errc::file_exists) {
+            break;
+        }
+    }
+    // A file system without links, or one that refuses them here.
+    return CopyUnderHandOffName(file, written, ops);
+}
+
+void RemoveStaleHandOffNames(const std::filesystem::path& folder, FileOps& ops) {
+    RemoveStale(
+        folder, [](const std::filesystem::path& path) { return IsHandOffName(path); }, ops);
 }
 
 }  // namespace qifimport

@@ -185,6 +185,16 @@ class PosixFileOps final : public FileOps {
         return {};
     }
 
+    std::error_code HardLink(const std::filesystem::path& existing,
+                             const std::filesystem::path& link) override {
+        // Without AT_SYMLINK_FOLLOW a symbolic link at `existing` is linked
+        // itself, never the file it points to.
+        if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0) {
+            return LastError();
+        }
+        return {};
+    }
+
     std::error_code Replace(const std::filesystem::path& from,
                             const std::filesystem::path& to) override {
         if (std::rename(from.c_str(), to.c_str()) != 0) {

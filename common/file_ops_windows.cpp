@@ -143,6 +143,18 @@ class WindowsFileOps final : public FileOps {
         return std::make_error_code(std::errc::operation_not_supported);
     }
 
+    std::error_code HardLink(const std::filesystem::path& existing,
+                             const std::filesystem::path& link) override {
+        // NTFS only; FAT and exFAT refuse it (ERROR_INVALID_FUNCTION).
+        if (!CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) {
+            if (IsExists(GetLastError())) {
+                return std::make_error_code(std::errc::file_exists);
+            }
+            return LastError();
+        }
+        return {};
+    }
+
     std::error_code Replace(const std::filesystem::path& from,
                             const std::filesystem::path& to) override {
         if (!MoveFileExW(from.c_str(), to.c_str(),

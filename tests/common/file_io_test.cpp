@@ -205,6 +205,139 @@ TEST(NewFile, AKillLeavesTheOldFileOrTheNewOne) {
 }
 #endif
 
+// A hand-off name keeps the file's stem and extension, and only names
+// of that exact make count as one.
+TEST(HandOffName, KeepsTheExtensionAndIsKnownByItsWholePattern) {
+    for (const char* file : {"June.TSW", "june statement.tsw", "a.b.TSW", "plain"}) {
+        const auto name = HandOffName(std::filesystem::path("/data") / file);
+        EXPECT_EQ(name.parent_path(), "/data") << file;
+        if (std::filesystem::path(file).has_extension()) {
+            EXPECT_EQ(name.extension(), std::filesystem::path(file).extension()) << name;
+        }
+        EXPECT_EQ(name.filename().string().rfind(
+                      std::filesystem::path(file).stem().string() + ".handed-off-", 0),
+                  0U)
+            << name;
+        EXPECT_TRUE(IsHandOffName(name)) << name;
+        EXPECT_NE(HandOffName(file), HandOffName(file));
+    }
+    const struct {
+        const char* name;
+        bool ours;
+    } names[] = {
+        {"June.handed-off-abcdefghij.TSW", true},      {"June.handed-off-0123456789", true},
+        {"June.handed-off-abcdefghi.TSW", false},    // a digit short
+        {"June.handed-off-abcdefghijk.TSW", false},  // a digit over
+        {"June.handed-off-ABCDEFGHIJ.TSW", false},   // not our digits
+        {"June.handed-off-abcdefghij.TSW.bak", false}, {"June.handed-off-abcdefghij.", false},
+        {".handed-off-abcdefghij.TSW", false},  // nothing before the marker
+        {"June.handed_off-abcdefghij.TSW", false},     {"June.TSW", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(IsHandOffName(n.name), n.ours) << n.name;
+    }
+}
+
+// Hand-off names earlier runs gave out go once a day old; a young one (a
+// program may be about to open it), a user's file that only looks like
+// one, and a folder stay.
+TEST(HandOffName, OnlyStaleOnesOfThePatternAreRemoved) {
+    TempDir dir;
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+    const char* stale[] = {"June.handed-off-abcdefghij.TSW", "May.handed-off-0123456789.tsw"};
+    const char* kept[] = {"June.handed-off-ABCDEFGHIJ.TSW", "June.handed-off-abcdefghi.TSW",
+                          "June.handed-off-abcdefghij.TSW.bak", "notes.txt"};
+    WriteFile(dir / "June.TSW", "statement");
+    for (const char* name : stale) {
+        std::filesystem::create_hard_link(dir / "June.TSW", dir / name);
+    }
+    for (const char* name : kept) {
+        WriteFile(dir / name, "kept");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::filesystem::last_write_time(entry.path(), old);
+    }
+    std::filesystem::create_directory(dir / "Old.handed-off-abcdefghij.TSW");
+    std::filesystem::last_write_time(dir / "Old.handed-off-abcdefghij.TSW", old);
+    WriteFile(dir / "July.handed-off-klmnopqrst.TSW", "young");
+    RemoveStaleHandOffNames(dir.path());
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    expected.emplace_back("June.TSW");
+    expected.emplace_back("July.handed-off-klmnopqrst.TSW");
+    expected.emplace_back("Old.handed-off-abcdefghij.TSW");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected);
+    EXPECT_EQ(ReadFile(dir / "June.TSW"), "statement");
+}
+
+// The hand-off name holds the file that was written, made as a link, or
+// as a copy where links fail; a file replaced before it is never named,
+// and a copy that fails leaves nothing.
+TEST(HandOffName, HoldsTheWrittenFileOrNothing) {
+    using Kind = HandOffFile::Kind;
+    struct Case {
+        const char* what;
+        Step failing;
+        std::errc error;
+        Step alsoFailing;       // a second fault: the copy fails too
+        bool replaceAtTheStep;  // another run renames its file onto the path then
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"a link", Step::None, std::errc::io_error, Step::None, false, Kind::Link},
+        {"no links: a copy", Step::HardLink, std::errc::operation_not_permitted, Step::None, false,
+         Kind::Copy},
+        {"another file system", Step::HardLink, std::errc::cross_device_link, Step::None, false,
+         Kind::Copy},
+        {"no links, the copy's open fails", Step::HardLink, std::errc::operation_not_supported,
+         Step::OpenRead, false, Kind::None},
+        {"no links, the copy's read fails", Step::HardLink, std::errc::operation_not_supported,
+         Step::Read, false, Kind::None},
+        {"no links, a full disk", Step::HardLink, std::errc::operation_not_supported, Step::Write,
+         false, Kind::None},
+        {"no links, the copy does not reach the disk", Step::HardLink,
+         std::errc::operation_not_supported, Step::Flush, false, Kind::None},
+        {"replaced before the link", Step::HardLink, std::errc::io_error, Step::None, true,
+         Kind::Replaced},
+        {"replaced before the copy", Step::OpenRead, std::errc::io_error, Step::HardLink, true,
+         Kind::Replaced},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto file = dir / "June.TSW";
+        WriteFile(file, "this run's statement");
+        const FileIdentity written = IdentityAt(file);
+        FailingFileOps ops(c.failing, c.error);
+        if (c.alsoFailing != Step::None) {
+            ops.AlsoFail(c.alsoFailing, std::errc::no_space_on_device);
+        }
+        if (c.replaceAtTheStep) {
+            ops.ActInstead([&] {
+                WriteFile(dir / "other", "another run's statement");
+                std::filesystem::rename(dir / "other", file);
+            });
+        }
+        const HandOffFile made = MakeHandOffName(file, written, ops);
+        EXPECT_EQ(made.kind, c.kind) << c.what;
+        std::vector<std::string> expected{"June.TSW"};
+        if (made.made()) {
+            EXPECT_EQ(made.path.parent_path(), dir.path()) << c.what;
+            EXPECT_TRUE(IsHandOffName(made.path)) << c.what;
+            EXPECT_EQ(ReadFile(made.path), "this run's statement") << c.what;
+            EXPECT_EQ(IdentityAt(made.path) == written, c.kind == Kind::Link) << c.what;
+            expected.push_back(made.path.filename().string());
+        } else {
+            EXPECT_TRUE(made.path.empty()) << c.what;
+        }
+        EXPECT_EQ(Names(dir.path()), expected) << c.what;
+    }
+    // Without the identity of what was written, nothing can be told apart.
+    TempDir dir;
+    WriteFile(dir / "June.TSW", "statement");
+    EXPECT_EQ(MakeHandOffName(dir / "June.TSW", {}).kind, Kind::None);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"June.TSW"});
+}
+
 // Reading a file from the shared folder: what each outcome says.
 TEST(ReadOwnFile, SaysWhyItReadNothing) {
     TempDir dir;

@@ -89,8 +89,11 @@ wait_exit() {
   fail "qifimport did not end"
 }
 
+# The stand-in is handed the statement under a name of the run's own.
+handed_prefix="$work/My Bank/June.handed-off-"
+
 close_standin() {
-  pkill -f -- "$tsw" 2>/dev/null || true
+  pkill -f -- "$handed_prefix" 2>/dev/null || true
 }
 
 # First run: a new statement file.
@@ -105,7 +108,9 @@ expected=$(printf '%s\n' -1250.00 3412.56 -86.40 -19.99 -1000.00 -142.15 12.75 -
 [ "$(cut -f1 "$journal" | sort -u)" = "Cheque Account" ] || fail "wrong account"
 [ "$(cut -f5 "$journal" | grep -cxE '[0-9A-F]{32}')" = 8 ] || fail "wrong FITIDs"
 [ "$(cut -f5 "$journal" | sort -u | wc -l)" = 8 ] || fail "FITIDs repeat"
-[ "$(cut -f8 "$journal" | sort -u)" = "$tsw" ] || fail "wrong source file"
+handed=$(cut -f8 "$journal" | sort -u)
+[[ "$handed" =~ ^"$handed_prefix"[0-9a-z]{10}\.tsw$ ]] || fail "wrong source file: $handed"
+cmp -s "$handed" "$tsw" || fail "the file handed over is not the statement"
 [ "$(head -n1 "$journal" | cut -f2,4,6,7)" = "$(printf '20240301\tDEBIT\tRiverside Property Management\tRent March')" ] \
   || fail "wrong first line: $(head -n1 "$journal")"
 

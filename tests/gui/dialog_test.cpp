@@ -105,6 +105,16 @@ class Dialog : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return dialog.isNull();
     }
+    // The hand-off names in the test's folder.
+    std::vector<std::filesystem::path> HandOffNames() const {
+        std::vector<std::filesystem::path> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (IsHandOffName(e.path())) {
+                names.push_back(e.path());
+            }
+        }
+        return names;
+    }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (const auto& s : messages.shown) {
@@ -230,7 +240,12 @@ TEST_F(Dialog, OkRunsTheWholeRoad) {
     EXPECT_EQ(platform.associationAsked, QStringList{"TSW"});
     ASSERT_EQ(platform.started.size(), 1U);
     EXPECT_EQ(platform.started[0].first, "/usr/bin/tallystone");
-    EXPECT_EQ(platform.started[0].second, Path("statements/june.TSW"));
+    // Handed over under a name of this run's own beside the statement.
+    const auto handed = utf8::ToPath(platform.started[0].second.toStdString());
+    EXPECT_EQ(handed.parent_path(), dir / "statements");
+    EXPECT_TRUE(IsHandOffName(handed)) << handed;
+    EXPECT_EQ(handed.extension(), ".TSW");
+    EXPECT_EQ(platform.startedWith[0], tsw);
     EXPECT_TRUE(Closed());
 }
 
@@ -440,19 +455,29 @@ TEST_F(Dialog, ErrorDuringTheRunAbortsWithItsMessage) {
 // fails is reported; a statement that vanished before the start gives B.
 TEST_F(Dialog, HandOffUsesTheShortPathAndReportsAFailedStart) {
     platform.association = "/usr/bin/tallystone";
-    platform.shortPathOf = [](const QString&) { return QString("/DATA/JUNEST~1.TSW"); };
+    QStringList shortened;
+    platform.shortPathOf = [&](const QString& path) {
+        shortened.push_back(path);
+        return QString("/DATA/JUNEST~1.TSW");
+    };
     Open();
     Fill(Path("june.qif"), Path("june statement.TSW"), "Visa");
     ClickOk();
     ASSERT_EQ(platform.started.size(), 1U);
     EXPECT_EQ(platform.started[0].second, "/DATA/JUNEST~1.TSW");
+    ASSERT_EQ(shortened.size(), 1);
+    EXPECT_TRUE(IsHandOffName(utf8::ToPath(shortened[0].toStdString())))
+        << shortened[0].toStdString();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(Closed());
 
+    // A name nothing was handed goes again.
+    ASSERT_EQ(HandOffNames().size(), 1U);
     platform.startResult = false;
     Open();
     Fill(Path("june.qif"), Path("june.TSW"), "Visa");
     ClickOk();
+    EXPECT_EQ(HandOffNames().size(), 1U);
     EXPECT_EQ(Texts(), (std::vector<std::string>{
                            "Unable to automatically import .TSW file: /usr/bin/tallystone, the "
                            "program this computer opens .TSW files with, could not be started. "
@@ -467,13 +492,14 @@ TEST_F(Dialog, HandOffUsesTheShortPathAndReportsAFailedStart) {
     Fill(Path("june.qif"), Path("july.TSW"), "Visa");
     ClickOk();
     EXPECT_EQ(Texts(), std::vector<std::string>{kMessageB + Path("july.TSW").toStdString() + "."});
+    EXPECT_EQ(HandOffNames().size(), 1U);
     EXPECT_TRUE(Closed());
 }
 
 // Two conversions to one statement path at once: the second replaces the
-// first one's statement between its rename and its hand-off. Each hands
-// over only the file it wrote; the first, whose file is gone, hands over
-// nothing and says so.
+// first one's statement after it was written, before Tallystone is started
+// and reads it. Each hands over a name that holds the statement it wrote,
+// when the program starts and after both ended.
 TEST_F(Dialog, ConversionsRacingToOnePathHandOffOnlyTheirOwn) {
     WriteFile(dir / "a.qif", "!Type:Bank\r\nD1/6/2024\r\nT-1.11\r\n^\r\n");
     WriteFile(dir / "b.qif", "!Type:Bank\r\nD2/6/2024\r\nT-2.22\r\n^\r\n");
@@ -490,9 +516,42 @@ TEST_F(Dialog, ConversionsRacingToOnePathHandOffOnlyTheirOwn) {
         QTest::mouseClick(second->Command[0], Qt::LeftButton);
     };
     ClickOk();
-    ASSERT_EQ(platform.started.size(), 1U);
-    EXPECT_NE(platform.startedWith[0].find("<TRNAMT>-2.22</TRNAMT>"), std::string::npos);
-    EXPECT_EQ(platform.startedWith[0].find("<TRNAMT>-1.11</TRNAMT>"), std::string::npos);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kOverwrite});  // the second run's question
+    // The second run, inside the first one's hand-off, started first.
+    ASSERT_EQ(platform.started.size(), 2U);
+    const std::string* amounts[] = {&platform.startedWith[1], &platform.startedWith[0]};
+    const char* own[] = {"<TRNAMT>-1.11</TRNAMT>", "<TRNAMT>-2.22</TRNAMT>"};
+    for (int run = 0; run < 2; ++run) {
+        const std::string after = ReadFile(
+            utf8::ToPath(platform.started[static_cast<std::size_t>(1 - run)].second.toStdString()));
+        for (const std::string* bytes : {amounts[run], &after}) {
+            EXPECT_NE(bytes->find(own[run]), std::string::npos) << run;
+            EXPECT_EQ(bytes->find(own[1 - run]), std::string::npos) << run;
+        }
+    }
+    EXPECT_NE(platform.started[0].second, platform.started[1].second);
+    EXPECT_NE(ReadFile(dir / "statement.TSW").find(own[1]), std::string::npos);
+    EXPECT_TRUE(Closed());
+    delete second.data();
+
+    // Replaced before its name was made: that run hands over nothing and
+    // says so, and leaves no name behind.
+    const auto names = HandOffNames().size();
+    testing::FailingFileOps ops(testing::FailingFileOps::Step::HardLink, std::errc::io_error);
+    ops.ActInstead([&] {
+        WriteFile(dir / "other", "another run's statement");
+        std::filesystem::rename(dir / "other", dir / "statement.TSW");
+    });
+    services.fileOps = &ops;
+    messages.shown.clear();
+    platform.started.clear();
+    Open();
+    Fill(Path("a.qif"), Path("statement.TSW"), "Visa");
+    messages.answers = {answer::kYes};
+    ClickOk();
+    services.fileOps = nullptr;
+    EXPECT_TRUE(platform.started.empty());
+    EXPECT_EQ(HandOffNames().size(), names);
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts().back().rfind("The converted file " + Path("statement.TSW").toStdString() +
                                        " was replaced by another conversion",
@@ -500,7 +559,6 @@ TEST_F(Dialog, ConversionsRacingToOnePathHandOffOnlyTheirOwn) {
               0U)
         << Texts().back();
     EXPECT_FALSE(Closed());
-    delete second.data();
 
     // A statement that appears after the run checked the path is kept:
     // the run that found none may replace none.
@@ -515,6 +573,51 @@ TEST_F(Dialog, ConversionsRacingToOnePathHandOffOnlyTheirOwn) {
     EXPECT_NE(Texts()[0].find("another program created a file of that name meanwhile"),
               std::string::npos)
         << Texts()[0];
+}
+
+// Where no link can be made, Tallystone is handed a copy of the statement
+// under a name of its own; where that fails too, the statement's path, as
+// it is at the start. Nothing of a failed copy stays, and nothing alarms
+// the user.
+TEST_F(Dialog, WithoutLinksACopyOrThePathIsHandedOver) {
+    using Step = testing::FailingFileOps::Step;
+    platform.association = "/usr/bin/tallystone";
+    for (const bool copyFails : {false, true}) {
+        std::filesystem::remove(dir / "june.TSW");
+        for (const auto& name : HandOffNames()) {
+            std::filesystem::remove(name);
+        }
+        // The statement is written by the system's calls; the copy's flush fails.
+        testing::FailingFileOps ops(copyFails ? Step::Flush : Step::None,
+                                    std::errc::no_space_on_device);
+        ops.AlsoFail(Step::HardLink, std::errc::operation_not_permitted);
+        services.fileOps = &ops;
+        messages.shown.clear();
+        platform.started.clear();
+        platform.startedWith.clear();
+        Open();
+        Fill(Path("june.qif"), Path("june.TSW"), "Visa");
+        ClickOk();
+        services.fileOps = nullptr;
+        ASSERT_EQ(platform.started.size(), 1U) << copyFails;
+        const std::string statement = ReadFile(dir / "june.TSW");
+        EXPECT_NE(statement.find("<TRNAMT>100.00</TRNAMT>"), std::string::npos);
+        EXPECT_EQ(platform.startedWith[0], statement) << copyFails;
+        const auto handed = utf8::ToPath(platform.started[0].second.toStdString());
+        if (copyFails) {
+            EXPECT_EQ(platform.started[0].second, Path("june.TSW"));
+            EXPECT_TRUE(HandOffNames().empty());
+        } else {
+            EXPECT_EQ(HandOffNames(), std::vector<std::filesystem::path>{handed});
+            EXPECT_NE(IdentityAt(handed), IdentityAt(dir / "june.TSW"));
+        }
+        EXPECT_NE(std::find(ops.calls.begin(), ops.calls.end(), "HardLink"), ops.calls.end());
+        for (const auto& text : Texts()) {
+            EXPECT_EQ(text.find("Unable to automatically import"), std::string::npos) << text;
+            EXPECT_EQ(text.find("replaced"), std::string::npos) << text;
+        }
+        EXPECT_TRUE(Closed());
+    }
 }
 
 // A QIF file that fails while it is read is reported as unreadable, never

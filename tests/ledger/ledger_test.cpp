@@ -333,6 +333,10 @@ class SlowFileOps final : public FileOps {
     std::error_code Link(Handle file, const std::filesystem::path& path) override {
         return System().Link(file, path);
     }
+    std::error_code HardLink(const std::filesystem::path& existing,
+                             const std::filesystem::path& link) override {
+        return System().HardLink(existing, link);
+    }
     std::error_code Replace(const std::filesystem::path& from,
                             const std::filesystem::path& to) override {
         return System().Replace(from, to);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +30,7 @@ class FailingFileOps final : public FileOps {
         CopyAccess,
         Close,
         Link,
+        HardLink,
         Replace,
         MoveNew,
         SyncFolder,
@@ -39,6 +41,15 @@ class FailingFileOps final : public FileOps {
 
     /// Ends the process with SIGKILL at the step instead of failing it.
     void KillInstead() { kill_ = true; }
+    /// Fails `step` too, at every call, with `error`: a second fault, such
+    /// as a file system without links that is full as well.
+    void AlsoFail(Step step, std::errc error) {
+        also_ = step;
+        alsoError_ = std::make_error_code(error);
+    }
+    /// Runs `act` at the step (once, after `skip` calls) and lets the call
+    /// go through instead of failing it: another program acting just then.
+    void ActInstead(std::function<void()> act) { act_ = std::move(act); }
     /// Behaves as a file system that cannot create unnamed files, so that
     /// new files get a temporary name at once.
     void NoUnnamedFiles() { unnamed_ = false; }
@@ -47,13 +58,13 @@ class FailingFileOps final : public FileOps {
 
     std::error_code OpenRead(const std::filesystem::path& path, bool followLinks,
                              Handle& file) override {
-        return Fails(Step::OpenRead, "OpenRead") ? error_
+        return Fails(Step::OpenRead, "OpenRead") ? failure_
                                                  : System().OpenRead(path, followLinks, file);
     }
     std::error_code Read(Handle file, char* buffer, std::size_t size, std::size_t& got) override {
         if (Fails(Step::Read, "Read")) {
             got = 0;
-            return error_;
+            return failure_;
         }
         return System().Read(file, buffer, size, got);
     }
@@ -71,43 +82,48 @@ class FailingFileOps final : public FileOps {
             return std::make_error_code(std::errc::operation_not_supported);
         }
         return Fails(Step::CreateUnnamed, "CreateUnnamed")
-                   ? error_
+                   ? failure_
                    : System().CreateUnnamed(folder, mode, file);
     }
     std::error_code CreateNew(const std::filesystem::path& path, int mode, Handle& file) override {
-        return Fails(Step::CreateNew, "CreateNew") ? error_ : System().CreateNew(path, mode, file);
+        return Fails(Step::CreateNew, "CreateNew") ? failure_
+                                                   : System().CreateNew(path, mode, file);
     }
     std::error_code Write(Handle file, std::string_view bytes) override {
         if (Fails(Step::Write, "Write")) {
             // Half of it reaches the file, as on a disk that fills up.
             System().Write(file, bytes.substr(0, bytes.size() / 2));
-            return error_;
+            return failure_;
         }
         return System().Write(file, bytes);
     }
     std::error_code Flush(Handle file) override {
-        return Fails(Step::Flush, "Flush") ? error_ : System().Flush(file);
+        return Fails(Step::Flush, "Flush") ? failure_ : System().Flush(file);
     }
     std::error_code CopyAccess(Handle file, const FileStatus& from) override {
-        return Fails(Step::CopyAccess, "CopyAccess") ? error_ : System().CopyAccess(file, from);
+        return Fails(Step::CopyAccess, "CopyAccess") ? failure_ : System().CopyAccess(file, from);
     }
     std::error_code Close(Handle file) override {
         const auto closed = System().Close(file);
-        return Fails(Step::Close, "Close") ? error_ : closed;
+        return Fails(Step::Close, "Close") ? failure_ : closed;
     }
     std::error_code Link(Handle file, const std::filesystem::path& path) override {
-        return Fails(Step::Link, "Link") ? error_ : System().Link(file, path);
+        return Fails(Step::Link, "Link") ? failure_ : System().Link(file, path);
+    }
+    std::error_code HardLink(const std::filesystem::path& existing,
+                             const std::filesystem::path& link) override {
+        return Fails(Step::HardLink, "HardLink") ? failure_ : System().HardLink(existing, link);
     }
     std::error_code Replace(const std::filesystem::path& from,
                             const std::filesystem::path& to) override {
-        return Fails(Step::Replace, "Replace") ? error_ : System().Replace(from, to);
+        return Fails(Step::Replace, "Replace") ? failure_ : System().Replace(from, to);
     }
     std::error_code MoveNew(const std::filesystem::path& from,
                             const std::filesystem::path& to) override {
-        return Fails(Step::MoveNew, "MoveNew") ? error_ : System().MoveNew(from, to);
+        return Fails(Step::MoveNew, "MoveNew") ? failure_ : System().MoveNew(from, to);
     }
     std::error_code SyncFolder(const std::filesystem::path& folder) override {
-        return Fails(Step::SyncFolder, "SyncFolder") ? error_ : System().SyncFolder(folder);
+        return Fails(Step::SyncFolder, "SyncFolder") ? failure_ : System().SyncFolder(folder);
     }
     std::error_code Remove(const std::filesystem::path& path) override {
         return System().Remove(path);
@@ -118,9 +134,21 @@ class FailingFileOps final : public FileOps {
 
     bool Fails(Step step, const char* name) {
         calls.emplace_back(name);
+        if (step == also_) {
+            failure_ = alsoError_;
+            return true;
+        }
         if (step != step_ || skip_-- > 0) {
             return false;
         }
+        if (act_) {
+            auto act = std::move(act_);
+            act_ = nullptr;
+            step_ = Step::None;
+            act();
+            return false;
+        }
+        failure_ = error_;
         if (kill_) {
 #ifdef SIGKILL
             std::raise(SIGKILL);
@@ -133,6 +161,10 @@ class FailingFileOps final : public FileOps {
 
     Step step_;
     std::error_code error_;
+    Step also_ = Step::None;
+    std::error_code alsoError_;
+    std::function<void()> act_;
+    std::error_code failure_;  // what the failing call returns
     int skip_;
     bool kill_ = false;
     bool unnamed_ = true;
