@@ -152,6 +152,11 @@ std::uint32_t CurrentUserId();
 /// signal.
 void IgnoreFileSizeSignal();
 
+/// Makes a write to a pipe whose reader has gone fail with an error that
+/// is reported, instead of raising the signal that ends the program
+/// silently. Windows has no such signal.
+void IgnoreBrokenPipeSignal();
+
 /// The whole content of a file as bytes; nullopt when it cannot be opened
 /// or read, with the reason in `error` when one is given.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,

@@ -198,4 +198,6 @@ std::uint32_t CurrentUserId() {
 
 void IgnoreFileSizeSignal() {}
 
+void IgnoreBrokenPipeSignal() {}
+
 }  // namespace qifimport

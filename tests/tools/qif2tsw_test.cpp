@@ -476,6 +476,54 @@ TEST(Qif2tsw, StandardOutput) {
     EXPECT_NE(piped.out.find("<FITID>1</FITID>"), std::string::npos);
 }
 
+#ifndef _WIN32
+// Standard output gets the statement with no file on the way, not even in
+// the temporary folder; a full disk behind a redirect or a reader that went
+// away is an exit status of 1 with the reason, never a success.
+TEST(Qif2tsw, StandardOutputThatFails) {
+    Cli cli;
+    std::string qif = "!Type:Bank\r\n";
+    for (int i = 0; i < 4000; ++i) {
+        qif += "D1/6/2024\r\nT-" + std::to_string(i) + ".00\r\nPA payee\r\n^\r\n";
+    }
+    WriteFile(cli.in, qif);
+    TempDir tmp;
+    // The converter's exit status goes through a file: a pipeline's is its
+    // last command's.
+    const struct {
+        const char* what;
+        const char* after;
+        std::string reason;
+    } cases[] = {
+        {"a reader", "| wc -c >\"$2/count\"", ""},
+        {"a full disk", ">/dev/full",
+         std::make_error_code(std::errc::no_space_on_device).message()},
+        {"a closed pipe", "| exec 0<&-", std::make_error_code(std::errc::broken_pipe).message()},
+    };
+    for (const auto& c : cases) {
+        const std::string run = std::string("export TMPDIR=\"$2\"; { \"$0\" --acct-num 1 ") +
+                                "--no-ledger \"$1\" - 2>\"$2/err\"; echo $? >\"$2/status\"; } " +
+                                c.after;
+        const auto r = RunCommand("sh", {"-c", run, QIF2TSW, cli.in, tmp.path().string()});
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        const std::string err = ReadFile(tmp / "err");
+        EXPECT_EQ(ReadFile(tmp / "status"), c.reason.empty() ? "0\n" : "1\n") << c.what << err;
+        if (c.reason.empty()) {
+            EXPECT_EQ(err, "") << c.what;
+            EXPECT_GT(std::stoul(ReadFile(tmp / "count")), 100000UL);
+        } else {
+            EXPECT_EQ(err, "qif2tsw: the statement could not be written to standard output: " +
+                               c.reason + "\n")
+                << c.what;
+        }
+        for (const char* name : {"err", "status", "count"}) {
+            std::filesystem::remove(tmp / name);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.what;
+    }
+}
+#endif
+
 // A file of several accounts converts only for the account chosen, and says
 // which it left out.
 TEST(Qif2tsw, SeveralAccountsOneStatement) {
