@@ -99,9 +99,10 @@ class FileOps {
     /// What the system says of the file at a path, a link not followed.
     virtual std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) = 0;
 
-    /// Creates a file without a name in the folder, open for writing, where
-    /// the system can (Linux's O_TMPFILE): a crash leaves nothing of it.
-    /// Fails (and the caller makes a named file) where it cannot.
+    /// Creates a file without a name in the folder, open for reading and
+    /// writing, where the system can (Linux's O_TMPFILE): a crash leaves
+    /// nothing of it. Fails (and the caller makes a named file) where it
+    /// cannot.
     virtual std::error_code CreateUnnamed(const std::filesystem::path& folder, int mode,
                                           Handle& file) = 0;
     /// Creates a file that must not exist yet and opens it for writing; a
@@ -117,7 +118,9 @@ class FileOps {
     /// it replaces), as far as the program may.
     virtual std::error_code CopyAccess(Handle file, const FileStatus& from) = 0;
     virtual std::error_code Close(Handle file) = 0;
-    /// Gives an unnamed file a name that must not exist yet.
+    /// Gives an unnamed file a name that must not exist yet. Where the
+    /// system cannot (Linux without /proc), the caller copies the file into
+    /// a named one.
     virtual std::error_code Link(Handle file, const std::filesystem::path& path) = 0;
     /// Renames `from` to `to`, replacing a file (or a link, never followed)
     /// that is there.
@@ -224,9 +227,14 @@ class NewFile {
     bool Fail(const char* operation, const std::filesystem::path& path, std::error_code code);
     bool PlaceAt(const std::filesystem::path& target, const Overwrite& overwrite);
     bool GiveName();
+    // Where an unnamed file cannot be given a name, what it holds goes into
+    // a new named file, which takes its place.
+    bool NameByCopy();
+    std::error_code MoveCopy(const std::filesystem::path& target);
 
     FileOps& ops_;
     std::filesystem::path target_;
+    int mode_;
     std::filesystem::path path_;
     FileOps::Handle file_{};
     bool open_ = false;

@@ -100,7 +100,7 @@ class PosixFileOps final : public FileOps {
                                   Handle& file) override {
 #ifdef O_TMPFILE
         const int fd =
-            ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+            ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
             return LastError();
         }

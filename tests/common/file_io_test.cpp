@@ -121,6 +121,61 @@ TEST(NewFile, ReplacesOnlyWhatItMay) {
 }
 
 #ifndef _WIN32
+// Without /proc an unnamed file cannot be named: what it holds goes into a
+// named file, which then takes the target's place; a failure on the way
+// still leaves nothing behind.
+TEST(NewFile, WithoutProcTheUnnamedFileIsCopied) {
+    enum class Place { Any, Nothing, Keep };
+    const struct {
+        const char* what;
+        Place place;
+        Step failing;
+        int skip;
+    } cases[] = {
+        {"replacing", Place::Any, Step::None, 0},
+        {"where nothing is", Place::Nothing, Step::None, 0},
+        {"kept", Place::Keep, Step::None, 0},
+        {"the copy cannot be made", Place::Any, Step::CreateNew, 0},
+        {"the unnamed file cannot be read", Place::Any, Step::Read, 0},
+        {"the copy's last write", Place::Nothing, Step::Write, 6},
+        {"the copy's flush", Place::Any, Step::Flush, 1},
+        {"the copy's close", Place::Nothing, Step::Close, 1},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto target = dir / "out.tsw";
+        if (c.place == Place::Any) {
+            WriteFile(target, "old");
+            ::chmod(target.c_str(), 0640);
+        }
+        FailingFileOps ops(c.failing, std::errc::io_error, c.skip);
+        ops.NoProc();
+        NewFile file(target, kPrivateFileMode, ops);
+        const std::string all = Pieces(file);
+        const FileError error = c.place == Place::Keep  ? file.Keep()
+                                : c.place == Place::Any ? file.Replace(target, Overwrite::Any())
+                                                        : file.Replace(target, Overwrite::None());
+        EXPECT_EQ(error.failed(), c.failing != Step::None) << c.what;
+        const auto written = c.place == Place::Keep ? file.path() : target;
+        if (!error.failed()) {
+            EXPECT_EQ(ReadFile(written), all) << c.what;
+            struct stat info {};
+            ::stat(written.c_str(), &info);
+            EXPECT_EQ(info.st_mode & 0777U, c.place == Place::Any ? 0640U : 0600U) << c.what;
+            if (c.place != Place::Keep) {
+                EXPECT_EQ(IdentityAt(target), file.identity()) << c.what;
+            }
+            std::filesystem::rename(written, target);
+        } else if (c.place == Place::Any) {
+            EXPECT_EQ(ReadFile(target), "old") << c.what;
+        }
+        const bool there = !error.failed() || c.place == Place::Any;
+        EXPECT_EQ(Names(dir.path()),
+                  there ? std::vector<std::string>{"out.tsw"} : std::vector<std::string>())
+            << c.what;
+    }
+}
+
 TEST(NewFile, StatementsArePrivateAndKeepTheModeTheyReplace) {
     for (const bool unnamed : {true, false}) {
         TempDir dir;

@@ -42,6 +42,9 @@ class FailingFileOps final : public FileOps {
     /// Behaves as a file system that cannot create unnamed files, so that
     /// new files get a temporary name at once.
     void NoUnnamedFiles() { unnamed_ = false; }
+    /// Behaves as Linux without /proc: unnamed files can be made but never
+    /// given a name.
+    void NoProc() { proc_ = false; }
 
     std::vector<std::string> calls;
 
@@ -96,6 +99,10 @@ class FailingFileOps final : public FileOps {
         return Fails(Step::Close, "Close") ? error_ : closed;
     }
     std::error_code Link(Handle file, const std::filesystem::path& path) override {
+        if (!proc_) {
+            calls.emplace_back("Link");
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        }
         return Fails(Step::Link, "Link") ? error_ : System().Link(file, path);
     }
     std::error_code Replace(const std::filesystem::path& from,
@@ -136,6 +143,7 @@ class FailingFileOps final : public FileOps {
     int skip_;
     bool kill_ = false;
     bool unnamed_ = true;
+    bool proc_ = true;
 };
 
 }  // namespace qifimport::testing
