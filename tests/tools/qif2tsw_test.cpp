@@ -345,6 +345,17 @@ TEST(Qif2tsw, OutOfMemoryGivesOneMessageAtOnce) {
     EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
     EXPECT_LT(seconds, 5.0);
     EXPECT_FALSE(std::filesystem::exists(cli.out));
+
+    // An account list that memory runs out reading is no usage error: the
+    // run fails as any other that runs out of memory does. A list of blank
+    // lines needs its 15 MB twice over while it is read, and no more.
+    WriteFile(cli.in, "D1/6/2024\r\nT-5.00\r\n^\r\n");
+    WriteFile(cli.list, "Cheque,CHECKING,AUD,111,062000,B1\r\n" + std::string(15U << 20U, '\n'));
+    const auto list =
+        RunCommand("sh", {"-c", "ulimit -v 60000 && exec \"$0\" \"$@\"", QIF2TSW, "--account-list",
+                          cli.list, "--account", "Cheque", "--dry-run", cli.in});
+    EXPECT_EQ(list.status, 1) << list.err;
+    EXPECT_EQ(list.err, "qif2tsw: there is not enough memory\n");
 }
 #else
 TEST(Qif2tsw, OutOfMemoryGivesOneMessageAtOnce) {

@@ -224,6 +224,10 @@ std::optional<Exit> ChooseAccount(const Options& options, CAcctInfo& account) {
         if (list.status == AccountList::Status::Missing) {
             return UsageError(cli::AccountListMissing(shown));
         }
+        if (list.outOfMemory) {
+            std::cerr << cli::OutOfMemory() << '\n';
+            return Exit{1};
+        }
         if (list.status == AccountList::Status::Ignored) {
             return UsageError(cli::AccountListIgnored(shown, list.ignoredReason));
         }
