@@ -137,6 +137,13 @@ class FileOps {
 /// The operating system's file calls.
 FileOps& SystemFileOps();
 
+/// The one system call under FileOps::Flush and FileOps::SyncFolder that
+/// makes an open file or folder reach the disk (fsync; FlushFileBuffers on
+/// Windows, whose renames need no folder sync). A test puts its own in
+/// place to see which are made; it gives back the one it replaced.
+using SyncCall = std::error_code (*)(FileOps::Handle file);
+SyncCall ReplaceSyncCall(SyncCall call);
+
 /// The login name of a user (FileStatus::owner); the number when the
 /// system knows no name for it.
 std::string UserName(std::uint32_t user);

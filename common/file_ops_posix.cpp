@@ -35,6 +35,21 @@ FileStatus FromStat(const struct stat& info) {
     return status;
 }
 
+std::error_code SystemSync(FileOps::Handle file) {
+    if (::fsync(Descriptor(file)) != 0) {
+        return LastError();
+    }
+    return {};
+}
+
+SyncCall sync = SystemSync;
+
+// File systems that cannot sync (a pipe, some network mounts) say so; what
+// was written is then as safe as they make it.
+bool SyncFailed(const std::error_code& e) {
+    return e && e != std::errc::invalid_argument && e != std::errc::not_supported;
+}
+
 // The name under which a process may reach one of its open files.
 std::string DescriptorPath(FileOps::Handle file) {
     return "/proc/self/fd/" + std::to_string(Descriptor(file));
@@ -140,10 +155,8 @@ class PosixFileOps final : public FileOps {
     }
 
     std::error_code Flush(Handle file) override {
-        if (::fsync(Descriptor(file)) != 0 && errno != EINVAL && errno != ENOTSUP) {
-            return LastError();
-        }
-        return {};
+        const std::error_code e = sync(file);
+        return SyncFailed(e) ? e : std::error_code();
     }
 
     std::error_code CopyAccess(Handle file, const FileStatus& from) override {
@@ -228,13 +241,9 @@ class PosixFileOps final : public FileOps {
         if (fd < 0) {
             return LastError();
         }
-        const int result = ::fsync(fd);
-        const int error = errno;
+        const std::error_code e = sync(fd);
         ::close(fd);
-        if (result != 0 && error != EINVAL && error != ENOTSUP) {
-            return {error, std::generic_category()};
-        }
-        return {};
+        return SyncFailed(e) ? e : std::error_code();
     }
 
     std::error_code Remove(const std::filesystem::path& path) override {
@@ -250,6 +259,12 @@ class PosixFileOps final : public FileOps {
 FileOps& SystemFileOps() {
     static PosixFileOps ops;
     return ops;
+}
+
+SyncCall ReplaceSyncCall(SyncCall call) {
+    const SyncCall before = sync;
+    sync = call != nullptr ? call : SystemSync;
+    return before;
 }
 
 std::string UserName(std::uint32_t user) {

@@ -19,6 +19,15 @@ HANDLE Native(FileOps::Handle file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
+std::error_code SystemSync(FileOps::Handle file) {
+    if (!FlushFileBuffers(Native(file))) {
+        return LastError();
+    }
+    return {};
+}
+
+SyncCall sync = SystemSync;
+
 // CREATE_NEW on an existing name, and a move onto one, report these; the
 // callers take them for a name that exists.
 bool IsExists(DWORD error) {
@@ -122,12 +131,7 @@ class WindowsFileOps final : public FileOps {
         return {};
     }
 
-    std::error_code Flush(Handle file) override {
-        if (!FlushFileBuffers(Native(file))) {
-            return LastError();
-        }
-        return {};
-    }
+    std::error_code Flush(Handle file) override { return sync(file); }
 
     // A new file takes the folder's permissions, as Windows gives them.
     std::error_code CopyAccess(Handle, const FileStatus&) override { return {}; }
@@ -179,6 +183,12 @@ class WindowsFileOps final : public FileOps {
 FileOps& SystemFileOps() {
     static WindowsFileOps ops;
     return ops;
+}
+
+SyncCall ReplaceSyncCall(SyncCall call) {
+    const SyncCall before = sync;
+    sync = call != nullptr ? call : SystemSync;
+    return before;
 }
 
 std::string UserName(std::uint32_t user) {

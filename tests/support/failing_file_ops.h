@@ -2,8 +2,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/file_io.h"
@@ -42,6 +44,12 @@ class FailingFileOps final : public FileOps {
     /// Behaves as a file system that cannot create unnamed files, so that
     /// new files get a temporary name at once.
     void NoUnnamedFiles() { unnamed_ = false; }
+    /// Runs `run` once, just before the first call of `step`: another
+    /// program doing something at that moment.
+    void Before(Step step, std::function<void()> run) {
+        beforeStep_ = step;
+        before_ = std::move(run);
+    }
     /// Behaves as Linux without /proc: unnamed files can be made but never
     /// given a name.
     void NoProc() { proc_ = false; }
@@ -125,6 +133,9 @@ class FailingFileOps final : public FileOps {
 
     bool Fails(Step step, const char* name) {
         calls.emplace_back(name);
+        if (step == beforeStep_ && before_) {
+            std::exchange(before_, nullptr)();
+        }
         if (step != step_ || skip_-- > 0) {
             return false;
         }
@@ -144,6 +155,8 @@ class FailingFileOps final : public FileOps {
     bool kill_ = false;
     bool unnamed_ = true;
     bool proc_ = true;
+    Step beforeStep_ = Step::None;
+    std::function<void()> before_;
 };
 
 }  // namespace qifimport::testing

@@ -449,6 +449,7 @@ TEST(Qif2tsw, UsageErrors) {
         {{"--acct-num", "1", "--closing-balance", "lots", cli.in, fresh},
          "--closing-balance takes an amount"},
         {{"--acct-num", "1", "--dry-run", cli.in, fresh, fresh}, "give one INPUT.qif"},
+        {{"--acct-num", "1", cli.in, fresh, fresh}, "give one INPUT.qif"},
     };
     for (const auto& c : cases) {
         const auto r = cli.RunAsGiven(c.args);
