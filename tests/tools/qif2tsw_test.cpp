@@ -479,6 +479,12 @@ TEST(Qif2tsw, StandardOutput) {
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     const auto piped = cli.Run({"--fitid", "sequence", cli.in, "-"});
     EXPECT_EQ(piped.status, 0) << piped.err;
+    // Numbered ids repeat across downloads: one line says what that costs.
+    EXPECT_EQ(piped.err,
+              "qif2tsw: warning: --fitid sequence numbers the ids in order in every statement, so "
+              "they repeat across downloads, and an OFX client skips a transaction whose id it "
+              "has seen before\n");
+    EXPECT_EQ(cli.Run({"--fitid", "content", cli.in, "-"}).err, "");
     std::string file = ReadFile(cli.out);
 #ifdef _WIN32
     // The test's capture of a Windows program's output reads it as text.

@@ -396,6 +396,9 @@ int Run(const std::vector<std::string>& args) {
     if (const auto exit = ChooseAccount(options, account)) {
         return exit->status;
     }
+    if (options.fitids == FitidScheme::Sequence) {
+        std::cerr << cli::SequenceFitidWarning() << '\n';
+    }
     StderrMessages messages;
     const bool toStandardOutput = options.files.size() > 1 && options.files[1] == "-";
     std::optional<StandardOutput> out;
