@@ -123,6 +123,16 @@ TEST(Qif2tsw, FailedConversionExplainsWhere) {
         << escaped.err;
     EXPECT_LT(escaped.err.size(), 400U);
     EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos);
+
+    // A file without transactions gives no statement, not an empty one.
+    WriteFile(cli.in, "!Type:Cat\r\nNFood\r\n^\r\n");
+    for (const std::string& out : {cli.out, std::string("-")}) {
+        const auto empty = cli.Run({cli.in, out});
+        EXPECT_EQ(empty.status, 1) << out;
+        EXPECT_EQ(empty.out, "") << out;
+        EXPECT_EQ(empty.err.rfind("There is nothing to import in " + cli.in, 0), 0U) << empty.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(cli.out));
 }
 
 // A month-first file fails day first with a hint, and converts through

@@ -260,6 +260,8 @@ ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile
     // be cut short is refused unless the user accepts it.
     reader.SetAcceptCutShort(options.acceptTruncated);
     reader.SetQifAccountName(options.qifAccount);
+    // An empty statement hands nothing useful and would pass for a success.
+    reader.SetRequireTransactions(true);
     // Without --force nothing may be replaced, not even a statement that
     // another run writes while this one converts.
     const bool file = options.files.size() > 1 && options.files[1] != "-";
