@@ -42,7 +42,7 @@ std::error_code SystemSync(FileOps::Handle file) {
     return {};
 }
 
-SyncCall sync = SystemSync;
+SyncCall syncCall = SystemSync;
 
 // File systems that cannot sync (a pipe, some network mounts) say so; what
 // was written is then as safe as they make it.
@@ -155,7 +155,7 @@ class PosixFileOps final : public FileOps {
     }
 
     std::error_code Flush(Handle file) override {
-        const std::error_code e = sync(file);
+        const std::error_code e = syncCall(file);
         return SyncFailed(e) ? e : std::error_code();
     }
 
@@ -241,7 +241,7 @@ class PosixFileOps final : public FileOps {
         if (fd < 0) {
             return LastError();
         }
-        const std::error_code e = sync(fd);
+        const std::error_code e = syncCall(fd);
         ::close(fd);
         return SyncFailed(e) ? e : std::error_code();
     }
@@ -262,8 +262,8 @@ FileOps& SystemFileOps() {
 }
 
 SyncCall ReplaceSyncCall(SyncCall call) {
-    const SyncCall before = sync;
-    sync = call != nullptr ? call : SystemSync;
+    const SyncCall before = syncCall;
+    syncCall = call != nullptr ? call : SystemSync;
     return before;
 }
 

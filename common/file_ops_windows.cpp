@@ -26,7 +26,7 @@ std::error_code SystemSync(FileOps::Handle file) {
     return {};
 }
 
-SyncCall sync = SystemSync;
+SyncCall syncCall = SystemSync;
 
 // CREATE_NEW on an existing name, and a move onto one, report these; the
 // callers take them for a name that exists.
@@ -131,7 +131,7 @@ class WindowsFileOps final : public FileOps {
         return {};
     }
 
-    std::error_code Flush(Handle file) override { return sync(file); }
+    std::error_code Flush(Handle file) override { return syncCall(file); }
 
     // A new file takes the folder's permissions, as Windows gives them.
     std::error_code CopyAccess(Handle, const FileStatus&) override { return {}; }
@@ -186,8 +186,8 @@ FileOps& SystemFileOps() {
 }
 
 SyncCall ReplaceSyncCall(SyncCall call) {
-    const SyncCall before = sync;
-    sync = call != nullptr ? call : SystemSync;
+    const SyncCall before = syncCall;
+    syncCall = call != nullptr ? call : SystemSync;
     return before;
 }
 
