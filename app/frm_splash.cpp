@@ -135,7 +135,14 @@ void frmSplash::ConvertQIFFile() {
                           outcome_.status == ConversionStatus::DateOrderQuestion ||
                           outcome_.status == ConversionStatus::DecimalMarkQuestion;
     if (!outcome_.readable() && !question) {
-        messages.Show(FailureMessage(outcome_, sQIFPath.toStdString(), sTSWPath.toStdString()),
+        // Read day first as the user answered, though the file reads whole
+        // month first: the date that fails is one the other way round.
+        const bool dayFirstAsAnswered = outcome_.status == ConversionStatus::NotQif &&
+                                        outcome_.monthFirstWouldConvert &&
+                                        options_.dateOrder == DateOrderSetting::DayFirst;
+        messages.Show(dayFirstAsAnswered ? text::DatesReadDayFirst(sQIFPath.toStdString(), outcome_)
+                                         : FailureMessage(outcome_, sQIFPath.toStdString(),
+                                                          sTSWPath.toStdString()),
                       style::kNotice, kMessageTitle);
     }
 }

@@ -110,6 +110,16 @@ std::string MonthFirstQuestion(const std::string& qifPath, const ConversionRepor
            "first.\r\n\r\nDo you want to convert the file with its dates read as month/day/year?";
 }
 
+std::string DatesReadDayFirst(const std::string& qifPath, const ConversionReport& outcome) {
+    return "The dates in " + qifPath +
+           " were read day first (day/month/year), as you answered, "
+           "and so '" +
+           outcome.failureText + "' on line " + std::to_string(outcome.failureLine) +
+           " is no date. Read the other way round, month first (month/day/year), it is one, as "
+           "is every date of the file: convert the file again and answer Yes to read its dates "
+           "month first.";
+}
+
 std::string InOrderMonthFirstQuestion(const std::string& qifPath, const ConversionReport& outcome) {
     std::string both;
     for (const auto& d : outcome.firstDates) {

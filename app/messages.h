@@ -38,6 +38,9 @@ std::string ListHasMalformedLines(const std::string& listPath,
 /// Questions before a conversion.
 std::string MonthFirstQuestion(const std::string& qifPath, const ConversionReport& outcome);
 std::string InOrderMonthFirstQuestion(const std::string& qifPath, const ConversionReport& outcome);
+/// The dates were read day first after "no" to MonthFirstQuestion: the
+/// date that is none that way, and that it reads month first.
+std::string DatesReadDayFirst(const std::string& qifPath, const ConversionReport& outcome);
 /// Dates in order read either way (DateQuestion::InOrderBothWays): both
 /// periods; "yes" reads them month first.
 std::string InOrderBothWaysQuestion(const std::string& qifPath, const ConversionReport& outcome);

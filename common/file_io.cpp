@@ -130,6 +130,16 @@ HandOffFile CopyUnderHandOffName(const std::filesystem::path& file, FileIdentity
     return {};
 }
 
+// True for the errors of a link that the system cannot make at all, as
+// opposed to one the folder refuses: Linux names an unnamed file through
+// /proc, which a container or a chroot may lack or hide, and some file
+// systems have no links.
+bool CannotLink(const std::error_code& e) {
+    return e == std::errc::no_such_file_or_directory || e == std::errc::permission_denied ||
+           e == std::errc::operation_not_permitted || e == std::errc::not_a_directory ||
+           e == std::errc::operation_not_supported;
+}
+
 }  // namespace
 
 std::string FileError::Reason() const {
@@ -226,7 +236,7 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 }
 
 NewFile::NewFile(const std::filesystem::path& target, int mode, FileOps& ops)
-    : ops_(ops), target_(target) {
+    : ops_(ops), target_(target), mode_(mode) {
     RemoveStaleTemporaries(target, ops_);
     std::error_code ec = ops_.CreateUnnamed(FolderOf(target), mode, file_);
     if (!ec) {
@@ -333,6 +343,10 @@ bool NewFile::GiveName() {
             named_ = true;
             return true;
         }
+        if (CannotLink(e)) {
+            path_.clear();
+            return NameByCopy();
+        }
         if (e != std::errc::file_exists) {
             path_.clear();
             return Fail("create", FolderOf(target_), e);
@@ -340,6 +354,38 @@ bool NewFile::GiveName() {
     }
     path_.clear();
     return Fail("create", FolderOf(target_), std::make_error_code(std::errc::file_exists));
+}
+
+bool NewFile::NameByCopy() {
+    FileOps::Handle copy{};
+    std::error_code e;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path_ = TemporaryName(target_);
+        e = ops_.CreateNew(path_, mode_, copy);
+        if (e != std::errc::file_exists) {
+            break;
+        }
+    }
+    if (e) {
+        path_.clear();
+        return Fail("create", FolderOf(target_), e);
+    }
+    const FileOps::Handle unnamed = file_;
+    file_ = copy;
+    named_ = true;  // from here on a failure removes the copy
+    std::string piece(1U << 20U, '\0');
+    e = ops_.Rewind(unnamed);
+    for (std::size_t got = piece.size(); !e && got > 0;) {
+        e = ops_.Read(unnamed, piece.data(), piece.size(), got);
+        if (!e && got > 0) {
+            e = ops_.Write(file_, std::string_view(piece.data(), got));
+        }
+    }
+    if (!e) {
+        e = ops_.Flush(file_);
+    }
+    ops_.Close(unnamed);
+    return e ? Fail("write", target_, e) : true;
 }
 
 // Puts the finished file at the target as the overwrite rule allows.
@@ -353,6 +399,11 @@ bool NewFile::PlaceAt(const std::filesystem::path& target, const Overwrite& over
         } else if (old.identity != overwrite.file) {
             return Fail("replace", target, make_error_code(FileConflict::Changed));
         }
+    }
+    // A file that may replace another gets a temporary name first, for the
+    // rename over it.
+    if (kind != Overwrite::Kind::Nothing && !GiveName()) {
+        return false;
     }
     if (kind != Overwrite::Kind::Nothing && exists && old.regular) {
         // A replaced statement keeps who may read it.
@@ -373,11 +424,14 @@ bool NewFile::PlaceAt(const std::filesystem::path& target, const Overwrite& over
     std::error_code e;
     if (kind == Overwrite::Kind::Nothing) {
         e = named_ ? ops_.MoveNew(path_, target) : ops_.Link(file_, target);
+        if (!named_ && CannotLink(e)) {
+            e = NameByCopy() ? MoveCopy(target) : error_.code;
+        }
         if (e == std::errc::file_exists) {
             e = make_error_code(FileConflict::Appeared);
         }
     } else {
-        e = GiveName() ? ops_.Replace(path_, target) : error_.code;
+        e = ops_.Replace(path_, target);
     }
     if (e) {
         return Fail("replace", target, e);
@@ -385,6 +439,16 @@ bool NewFile::PlaceAt(const std::filesystem::path& target, const Overwrite& over
     named_ = false;  // the temporary name, if any, is gone with the rename
     path_.clear();
     return true;
+}
+
+// Puts the named copy of an unnamed file at the target, which must be free.
+std::error_code NewFile::MoveCopy(const std::filesystem::path& target) {
+    FileStatus placed;
+    if (!ops_.Status(file_, placed)) {
+        identity_ = placed.identity;
+    }
+    Close();
+    return error_.failed() ? error_.code : ops_.MoveNew(path_, target);
 }
 
 FileError NewFile::Replace(const std::filesystem::path& target, const Overwrite& overwrite) {

@@ -99,9 +99,10 @@ class FileOps {
     /// What the system says of the file at a path, a link not followed.
     virtual std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) = 0;
 
-    /// Creates a file without a name in the folder, open for writing, where
-    /// the system can (Linux's O_TMPFILE): a crash leaves nothing of it.
-    /// Fails (and the caller makes a named file) where it cannot.
+    /// Creates a file without a name in the folder, open for reading and
+    /// writing, where the system can (Linux's O_TMPFILE): a crash leaves
+    /// nothing of it. Fails (and the caller makes a named file) where it
+    /// cannot.
     virtual std::error_code CreateUnnamed(const std::filesystem::path& folder, int mode,
                                           Handle& file) = 0;
     /// Creates a file that must not exist yet and opens it for writing; a
@@ -117,7 +118,9 @@ class FileOps {
     /// it replaces), as far as the program may.
     virtual std::error_code CopyAccess(Handle file, const FileStatus& from) = 0;
     virtual std::error_code Close(Handle file) = 0;
-    /// Gives an unnamed file a name that must not exist yet.
+    /// Gives an unnamed file a name that must not exist yet. Where the
+    /// system cannot (Linux without /proc), the caller copies the file into
+    /// a named one.
     virtual std::error_code Link(Handle file, const std::filesystem::path& path) = 0;
     /// Gives the file at `existing` (a link there not followed) a second
     /// name `link` that must not exist yet, on the same file system. Fails
@@ -139,6 +142,13 @@ class FileOps {
 /// The operating system's file calls.
 FileOps& SystemFileOps();
 
+/// The one system call under FileOps::Flush and FileOps::SyncFolder that
+/// makes an open file or folder reach the disk (fsync; FlushFileBuffers on
+/// Windows, whose renames need no folder sync). A test puts its own in
+/// place to see which are made; it gives back the one it replaced.
+using SyncCall = std::error_code (*)(FileOps::Handle file);
+SyncCall ReplaceSyncCall(SyncCall call);
+
 /// The login name of a user (FileStatus::owner); the number when the
 /// system knows no name for it.
 std::string UserName(std::uint32_t user);
@@ -156,6 +166,11 @@ std::uint32_t CurrentUserId();
 /// program half way. Programs call it once at start; Windows has no such
 /// signal.
 void IgnoreFileSizeSignal();
+
+/// Makes a write to a pipe whose reader has gone fail with an error that
+/// is reported, instead of raising the signal that ends the program
+/// silently. Windows has no such signal.
+void IgnoreBrokenPipeSignal();
 
 /// The whole content of a file as bytes; nullopt when it cannot be opened
 /// or read, with the reason in `error` when one is given.
@@ -224,9 +239,14 @@ class NewFile {
     bool Fail(const char* operation, const std::filesystem::path& path, std::error_code code);
     bool PlaceAt(const std::filesystem::path& target, const Overwrite& overwrite);
     bool GiveName();
+    // Where an unnamed file cannot be given a name, what it holds goes into
+    // a new named file, which takes its place.
+    bool NameByCopy();
+    std::error_code MoveCopy(const std::filesystem::path& target);
 
     FileOps& ops_;
     std::filesystem::path target_;
+    int mode_;
     std::filesystem::path path_;
     FileOps::Handle file_{};
     bool open_ = false;

@@ -35,6 +35,21 @@ FileStatus FromStat(const struct stat& info) {
     return status;
 }
 
+std::error_code SystemSync(FileOps::Handle file) {
+    if (::fsync(Descriptor(file)) != 0) {
+        return LastError();
+    }
+    return {};
+}
+
+SyncCall syncCall = SystemSync;
+
+// File systems that cannot sync (a pipe, some network mounts) say so; what
+// was written is then as safe as they make it.
+bool SyncFailed(const std::error_code& e) {
+    return e && e != std::errc::invalid_argument && e != std::errc::not_supported;
+}
+
 // The name under which a process may reach one of its open files.
 std::string DescriptorPath(FileOps::Handle file) {
     return "/proc/self/fd/" + std::to_string(Descriptor(file));
@@ -100,7 +115,7 @@ class PosixFileOps final : public FileOps {
                                   Handle& file) override {
 #ifdef O_TMPFILE
         const int fd =
-            ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+            ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
             return LastError();
         }
@@ -140,10 +155,8 @@ class PosixFileOps final : public FileOps {
     }
 
     std::error_code Flush(Handle file) override {
-        if (::fsync(Descriptor(file)) != 0 && errno != EINVAL && errno != ENOTSUP) {
-            return LastError();
-        }
-        return {};
+        const std::error_code e = syncCall(file);
+        return SyncFailed(e) ? e : std::error_code();
     }
 
     std::error_code CopyAccess(Handle file, const FileStatus& from) override {
@@ -238,13 +251,9 @@ class PosixFileOps final : public FileOps {
         if (fd < 0) {
             return LastError();
         }
-        const int result = ::fsync(fd);
-        const int error = errno;
+        const std::error_code e = syncCall(fd);
         ::close(fd);
-        if (result != 0 && error != EINVAL && error != ENOTSUP) {
-            return {error, std::generic_category()};
-        }
-        return {};
+        return SyncFailed(e) ? e : std::error_code();
     }
 
     std::error_code Remove(const std::filesystem::path& path) override {
@@ -260,6 +269,12 @@ class PosixFileOps final : public FileOps {
 FileOps& SystemFileOps() {
     static PosixFileOps ops;
     return ops;
+}
+
+SyncCall ReplaceSyncCall(SyncCall call) {
+    const SyncCall before = syncCall;
+    syncCall = call != nullptr ? call : SystemSync;
+    return before;
 }
 
 std::string UserName(std::uint32_t user) {
@@ -283,6 +298,10 @@ std::uint32_t CurrentUserId() {
 
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void IgnoreBrokenPipeSignal() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace qifimport

@@ -19,6 +19,15 @@ HANDLE Native(FileOps::Handle file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
+std::error_code SystemSync(FileOps::Handle file) {
+    if (!FlushFileBuffers(Native(file))) {
+        return LastError();
+    }
+    return {};
+}
+
+SyncCall syncCall = SystemSync;
+
 // CREATE_NEW on an existing name, and a move onto one, report these; the
 // callers take them for a name that exists.
 bool IsExists(DWORD error) {
@@ -122,12 +131,7 @@ class WindowsFileOps final : public FileOps {
         return {};
     }
 
-    std::error_code Flush(Handle file) override {
-        if (!FlushFileBuffers(Native(file))) {
-            return LastError();
-        }
-        return {};
-    }
+    std::error_code Flush(Handle file) override { return syncCall(file); }
 
     // A new file takes the folder's permissions, as Windows gives them.
     std::error_code CopyAccess(Handle, const FileStatus&) override { return {}; }
@@ -193,6 +197,12 @@ FileOps& SystemFileOps() {
     return ops;
 }
 
+SyncCall ReplaceSyncCall(SyncCall call) {
+    const SyncCall before = syncCall;
+    syncCall = call != nullptr ? call : SystemSync;
+    return before;
+}
+
 std::string UserName(std::uint32_t user) {
     return std::to_string(user);
 }
@@ -209,5 +219,7 @@ std::uint32_t CurrentUserId() {
 }
 
 void IgnoreFileSizeSignal() {}
+
+void IgnoreBrokenPipeSignal() {}
 
 }  // namespace qifimport

@@ -67,6 +67,7 @@ OwnFileRead ReadOwnFile(const std::filesystem::path& path, std::uint64_t limit, 
             }
         } catch (const std::bad_alloc&) {
             result = Result(Status::Failed, "there is not enough memory to read it");
+            result.outOfMemory = true;
         }
     }
     ops.Close(file);

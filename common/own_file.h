@@ -23,6 +23,8 @@ struct OwnFileRead {
     std::string reason;
     /// Who owns what was refused (POSIX user id), for advice that fits.
     std::uint32_t owner = 0;
+    /// It failed because memory ran out, not because of the file.
+    bool outOfMemory = false;
 };
 
 /// Reads a file only when it is the current user's own: a regular file (not

@@ -44,6 +44,8 @@ struct AccountList {
     /// the user's own, for advice that fits.
     std::uint32_t owner = 0;
     bool ownedByUser = false;
+    /// The list was not read because memory ran out.
+    bool outOfMemory = false;
 
     /// The names in file order (the first column, untrimmed).
     std::vector<std::string> Names() const;

@@ -30,8 +30,8 @@ class StatementWriter {
   public:
     virtual ~StatementWriter() = default;
 
-    /// Starts a statement for the path; false when nothing can be written
-    /// in its folder. A file already at the path stays as it is until SaveFile.
+    /// Starts a statement for the path; false when it cannot be. A file
+    /// already at the path stays as it is until SaveFile.
     virtual bool CreateFile(const std::filesystem::path& sTSWFilePath) = 0;
     /// The sign-on response and the empty statement for the account; false
     /// when the statement could not be started or an element of it made.

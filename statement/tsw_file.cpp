@@ -49,16 +49,7 @@ std::string CTSWFile::LocalDate() {
     return text;
 }
 
-CTSWFile::~CTSWFile() {
-    RemoveInitialDocument();
-}
-
-void CTSWFile::RemoveInitialDocument() {
-    if (!initialDocument_.empty()) {
-        ops_.Remove(initialDocument_);
-        initialDocument_.clear();
-    }
-}
+CTSWFile::~CTSWFile() = default;
 
 void CTSWFile::Fail(WriteFailure::Kind kind, std::string reason) {
     if (failure_.kind == WriteFailure::Kind::None) {
@@ -77,22 +68,15 @@ void CTSWFile::Fail(const XmlResult& error) {
 
 bool CTSWFile::CreateFile(const std::filesystem::path& sTSWFilePath) {
     failure_ = {};
+    started_ = false;
     if (sTSWFilePath.empty()) {
         Fail(WriteFailure::Kind::Unwritable, "no file name was given");
         return false;
     }
-    // The initial document goes into a new file beside the statement, never
-    // over it: a statement that is there stays whole until the new one is.
-    RemoveInitialDocument();
-    std::filesystem::path created;
-    const FileError error =
-        WriteNewFile(sTSWFilePath, {"<OFX></OFX>\r\n"}, created, kPrivateFileMode, ops_);
-    if (error.failed()) {
-        Fail(WriteFailure::Kind::Unwritable, error.Reason());
-        return false;
-    }
-    initialDocument_ = std::move(created);
+    // The statement is built in memory and written once, whole, by
+    // SaveFile: nothing of it is on the disk before.
     sFilePath = sTSWFilePath;
+    started_ = true;
     return true;
 }
 
@@ -119,14 +103,14 @@ bool CTSWFile::AppendLayout(const std::vector<LayoutElement>& layout, const std:
 
 bool CTSWFile::WriteOFXStandardInfo(const CAcctInfo& AcctData) {
     cXMLDoc.Initialize(CDoXML::pavBestAvailable);
-    const bool loaded = !initialDocument_.empty() && cXMLDoc.OpenFromFile(initialDocument_, true);
-    if (initialDocument_.empty()) {
+    const bool loaded = started_ && cXMLDoc.OpenFromString("<OFX></OFX>\r\n", true);
+    if (!started_) {
         Fail(WriteFailure::Kind::Unwritable, "the statement was never started");
     } else if (!loaded) {
         Fail(cXMLDoc.LastError());
     }
+    started_ = false;
     loaded_ = loaded;
-    RemoveInitialDocument();
     serverDate_ = today_();
     const bool whole = AppendLayout(StandardInfoLayout(AcctData, serverDate_).elements, "/OFX");
     list_ = loaded ? cXMLDoc.FindElement(PathsFor(AcctData).transactionList) : std::nullopt;
@@ -185,7 +169,6 @@ std::string CTSWFile::OrServerDate(const std::string& date) const {
 }
 
 bool CTSWFile::SaveFile() {
-    RemoveInitialDocument();
     if (sFilePath.empty() || !loaded_) {
         Fail(WriteFailure::Kind::Unwritable, "the statement was never started");
         return false;
@@ -193,7 +176,24 @@ bool CTSWFile::SaveFile() {
     if (incomplete_) {
         return false;  // Check() noted why
     }
-    return WriteStatementFile();
+    return output_ ? WriteToOutput() : WriteStatementFile();
+}
+
+bool CTSWFile::WriteToOutput() {
+    bool written = output_(kHeader);
+    const bool saved = written && cXMLDoc.SaveTo([this, &written](std::string_view bytes) {
+        written = output_(bytes);
+        return written;
+    });
+    if (!written) {
+        Fail(WriteFailure::Kind::Unwritable, "it could not be written");
+        return false;
+    }
+    if (!saved) {
+        Fail(cXMLDoc.LastError());
+        return false;
+    }
+    return true;
 }
 
 bool CTSWFile::WriteStatementFile() {

@@ -31,7 +31,8 @@ class Messages;
 ///
 /// The file is written whole or not at all: header and body go into a new
 /// file beside it, which replaces it only when everything was written. A
-/// failed conversion leaves what was at the path before.
+/// failed conversion leaves what was at the path before. Nothing is written
+/// anywhere before SaveFile: the statement is built in memory.
 class CTSWFile final : public StatementWriter {
   public:
     /// The header: nine lines, each ended by CR LF, 150 bytes in all. The
@@ -56,6 +57,8 @@ class CTSWFile final : public StatementWriter {
     CTSWFile(const CTSWFile&) = delete;
     CTSWFile& operator=(const CTSWFile&) = delete;
 
+    /// Starts the statement for the path; false only for an empty path.
+    /// No file is made yet: SaveFile says when the path cannot be written.
     bool CreateFile(const std::filesystem::path& sTSWFilePath) override;
     /// True when the file was loaded and every element appended. Lets
     /// XmlError through when no parser object can be created.
@@ -84,6 +87,12 @@ class CTSWFile final : public StatementWriter {
         numbered_ = scheme == FitidScheme::Sequence;
     }
 
+    /// Hands the statement, header and body, to `output` piece by piece on
+    /// SaveFile instead of writing a file (standard output, say); the path
+    /// given to CreateFile then only names it. An `output` that returns
+    /// false ends the save, which then fails.
+    void SetOutput(std::function<bool(std::string_view)> output) { output_ = std::move(output); }
+
     /// The date of today as yyyymmdd, local time.
     static std::string LocalDate();
 
@@ -95,7 +104,8 @@ class CTSWFile final : public StatementWriter {
     // Writes the whole file: the header and the body go into a new file,
     // which then takes the statement's place.
     bool WriteStatementFile();
-    void RemoveInitialDocument();
+    // Hands the statement to output_.
+    bool WriteToOutput();
     // Keeps the first failure.
     void Fail(WriteFailure::Kind kind, std::string reason);
     void Fail(const XmlResult& error);
@@ -124,8 +134,8 @@ class CTSWFile final : public StatementWriter {
     std::function<std::string()> today_;
     std::string serverDate_;
     FileOps& ops_;
-    // The file CreateFile wrote the initial document into, until it is loaded.
-    std::filesystem::path initialDocument_;
+    std::function<bool(std::string_view)> output_;
+    bool started_ = false;
     WriteFailure failure_;
     Overwrite overwrite_;
     FileIdentity writtenFile_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ TEST(NewFile, ReplacesOnlyWhatItMay) {
         Overwrite::Kind kind;
         bool replaced;
         std::error_code error;
+        bool appears = false;  // a file appears once the target was looked at
     };
     const Case cases[] = {
         {"anything over a file", true, false, Overwrite::Kind::Anything, true, {}},
@@ -84,6 +86,9 @@ TEST(NewFile, ReplacesOnlyWhatItMay) {
         {"the file agreed to", true, true, Overwrite::Kind::TheFile, true, {}},
         {"another file than agreed", true, false, Overwrite::Kind::TheFile, false,
          make_error_code(FileConflict::Changed)},
+        // The agreed file went: whatever appears in its place is kept.
+        {"the agreed file gone, another appearing", false, false, Overwrite::Kind::TheFile, false,
+         make_error_code(FileConflict::Appeared), true},
     };
     for (const bool unnamed : {true, false}) {
         for (const auto& c : cases) {
@@ -95,17 +100,23 @@ TEST(NewFile, ReplacesOnlyWhatItMay) {
                 overwrite.file = IdentityAt(dir / "agreed");
                 if (c.agreedToThatOne) {
                     std::filesystem::rename(dir / "agreed", target);
-                } else {
+                } else if (c.there) {
                     WriteFile(target, "old");
                 }
             } else if (c.there) {
                 WriteFile(target, "old");
             }
-            const std::string before = ReadFile(target);
             FailingFileOps ops(Step::None, std::errc::io_error);
             if (!unnamed) {
                 ops.NoUnnamedFiles();
             }
+            if (c.appears) {
+                // Both ways of placing the file make this call after the
+                // target was looked at and before the rename.
+                ops.Before(unnamed ? Step::Link : Step::Close,
+                           [&] { WriteFile(target, "appeared"); });
+            }
+            const std::string before = c.appears ? "appeared" : ReadFile(target);
             NewFile file(target, kPrivateFileMode, ops);
             file.Write("new");
             const FileError error = file.Replace(target, overwrite);
@@ -121,6 +132,61 @@ TEST(NewFile, ReplacesOnlyWhatItMay) {
 }
 
 #ifndef _WIN32
+// Without /proc an unnamed file cannot be named: what it holds goes into a
+// named file, which then takes the target's place; a failure on the way
+// still leaves nothing behind.
+TEST(NewFile, WithoutProcTheUnnamedFileIsCopied) {
+    enum class Place { Any, Nothing, Keep };
+    const struct {
+        const char* what;
+        Place place;
+        Step failing;
+        int skip;
+    } cases[] = {
+        {"replacing", Place::Any, Step::None, 0},
+        {"where nothing is", Place::Nothing, Step::None, 0},
+        {"kept", Place::Keep, Step::None, 0},
+        {"the copy cannot be made", Place::Any, Step::CreateNew, 0},
+        {"the unnamed file cannot be read", Place::Any, Step::Read, 0},
+        {"the copy's last write", Place::Nothing, Step::Write, 6},
+        {"the copy's flush", Place::Any, Step::Flush, 1},
+        {"the copy's close", Place::Nothing, Step::Close, 1},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto target = dir / "out.tsw";
+        if (c.place == Place::Any) {
+            WriteFile(target, "old");
+            ::chmod(target.c_str(), 0640);
+        }
+        FailingFileOps ops(c.failing, std::errc::io_error, c.skip);
+        ops.NoProc();
+        NewFile file(target, kPrivateFileMode, ops);
+        const std::string all = Pieces(file);
+        const FileError error = c.place == Place::Keep  ? file.Keep()
+                                : c.place == Place::Any ? file.Replace(target, Overwrite::Any())
+                                                        : file.Replace(target, Overwrite::None());
+        EXPECT_EQ(error.failed(), c.failing != Step::None) << c.what;
+        const auto written = c.place == Place::Keep ? file.path() : target;
+        if (!error.failed()) {
+            EXPECT_EQ(ReadFile(written), all) << c.what;
+            struct stat info {};
+            ::stat(written.c_str(), &info);
+            EXPECT_EQ(info.st_mode & 0777U, c.place == Place::Any ? 0640U : 0600U) << c.what;
+            if (c.place != Place::Keep) {
+                EXPECT_EQ(IdentityAt(target), file.identity()) << c.what;
+            }
+            std::filesystem::rename(written, target);
+        } else if (c.place == Place::Any) {
+            EXPECT_EQ(ReadFile(target), "old") << c.what;
+        }
+        const bool there = !error.failed() || c.place == Place::Any;
+        EXPECT_EQ(Names(dir.path()),
+                  there ? std::vector<std::string>{"out.tsw"} : std::vector<std::string>())
+            << c.what;
+    }
+}
+
 TEST(NewFile, StatementsArePrivateAndKeepTheModeTheyReplace) {
     for (const bool unnamed : {true, false}) {
         TempDir dir;
@@ -143,7 +209,52 @@ TEST(NewFile, StatementsArePrivateAndKeepTheModeTheyReplace) {
     }
 }
 
-// Temporary files that a crash left (where files cannot be unnamed) are
+// The system's sync calls, with what the target held when each was made.
+struct Synced {
+    FileIdentity what;
+    bool folder = false;
+    std::string target;
+};
+std::vector<Synced> synced;
+std::filesystem::path syncedTarget;
+
+std::error_code RecordSync(FileOps::Handle file) {
+    struct stat info {};
+    ::fstat(static_cast<int>(file), &info);
+    synced.push_back(
+        {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+         S_ISDIR(info.st_mode),
+         ReadFile(syncedTarget)});
+    return ::fsync(static_cast<int>(file)) == 0 ? std::error_code()
+                                                : std::error_code(errno, std::generic_category());
+}
+
+// The file is synced before it takes the target's place, and its folder
+// after, so that a power cut leaves the old file or the whole new one.
+TEST(NewFile, SyncsTheFileThenItsFolder) {
+    for (const bool unnamed : {true, false}) {
+        TempDir dir;
+        syncedTarget = dir / "out.tsw";
+        WriteFile(syncedTarget, "old");
+        synced.clear();
+        FailingFileOps ops(Step::None, std::errc::io_error);
+        if (!unnamed) {
+            ops.NoUnnamedFiles();
+        }
+        const SyncCall system = ReplaceSyncCall(RecordSync);
+        const FileError error = WriteFileWhole(syncedTarget, {"new"}, kPrivateFileMode, ops);
+        ReplaceSyncCall(system);
+        ASSERT_FALSE(error.failed());
+        ASSERT_EQ(synced.size(), 2U) << unnamed;
+        EXPECT_FALSE(synced[0].folder);
+        EXPECT_EQ(synced[0].what, IdentityAt(syncedTarget));
+        EXPECT_EQ(synced[0].target, "old");
+        EXPECT_TRUE(synced[1].folder);
+        EXPECT_EQ(synced[1].what, IdentityAt(dir.path()));
+        EXPECT_EQ(synced[1].target, "new");
+    }
+}
+
 // removed by the next write of the same target once they are a day old;
 // anything else stays.
 TEST(NewFile, RemovesItsOwnStaleTemporaryFiles) {

@@ -40,6 +40,10 @@ TEST(TextLines, DecodesAndSplitsAsFilesComeFromBanks) {
         {"line ends", "a\r\nb\nc\rd\r\r\ne", {"a", "b", "c", "d", "e"}},
         {"UTF-8 mark", "\xEF\xBB\xBF!Type:Bank\r\n", {"!Type:Bank"}},
         {"mark at a later line", "a\r\n\xEF\xBB\xBF!Type:Bank\r\n", {"a", "!Type:Bank"}},
+        {"marks of three files joined",
+         "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF!Type:Bank\r\na\r\n\xEF\xBB\xBF\xEF\xBB\xBF"
+         "b",
+         {"!Type:Bank", "a", "b"}},
         {"Windows-1252 line", "Caf\xE9\r\nCaf\xC3\xA9", {"Caf\xC3\xA9", "Caf\xC3\xA9"}},
         // U+1F4B0 as a surrogate pair, in both byte orders.
         {"UTF-16 LE",

@@ -159,7 +159,9 @@ TEST(ReadAcctInfo, FillsTheRecordFromTheMatchingLine) {
         "Twice,SAVINGS,AUD,1,1,first\r\n"
         "Twice,SAVINGS,AUD,2,2,second\r\n"
         "Short,SAVINGS,AUD,5,6\r\n"
-        "Short,SAVINGS,AUD,7,8,after a short line\r\n";
+        "Short,SAVINGS,AUD,7,8,after a short line\r\n"
+        " Padded ,SAVINGS,AUD,3,3,spaced\r\n"
+        "Padded,SAVINGS,AUD,4,4,plain\r\n";
     struct Case {
         std::string name;
         bool found;
@@ -173,6 +175,9 @@ TEST(ReadAcctInfo, FillsTheRecordFromTheMatchingLine) {
         {"Twice", true, {"Twice", "SAVINGS", "AUD", "2", "2", "second"}},
         {"Short", true, {"Short", "SAVINGS", "AUD", "7", "8", "after a short line"}},
         {"Nobody", false, {"", "", "", "", "", ""}},
+        // The name as given wins over the trimmed one.
+        {" Padded ", true, {" Padded ", "SAVINGS", "AUD", "3", "3", "spaced"}},
+        {"Padded", true, {"Padded", "SAVINGS", "AUD", "4", "4", "plain"}},
         // A tab is a blank as a space is: one rule trims every name.
         {"\tCheque", true, {"Cheque", " CHECKING ", "AUD", "111", "062000", "B1"}},
     };

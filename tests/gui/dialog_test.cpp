@@ -692,10 +692,14 @@ TEST_F(Dialog, MonthFirstFileIsConvertedWhenTheUserSaysSo) {
         EXPECT_EQ(messages.shown[0].style, 4100);
         if (answer == answer::kNo) {
             // Day first, as the user said: the date is none, and the
-            // failure says so.
+            // message says it reads the other way round.
             ASSERT_EQ(Texts().size(), 2U);
-            EXPECT_NE(Texts()[1].find("Line 2: 'D12/29/2010' is not a date."), std::string::npos)
-                << Texts()[1];
+            EXPECT_EQ(Texts()[1], "The dates in " + Path("us.qif").toStdString() +
+                                      " were read day first (day/month/year), as you answered, "
+                                      "and so 'D12/29/2010' on line 2 is no date. Read the other "
+                                      "way round, month first (month/day/year), it is one, as is "
+                                      "every date of the file: convert the file again and answer "
+                                      "Yes to read its dates month first.");
             EXPECT_FALSE(std::filesystem::exists(dir / "us.TSW"));
             EXPECT_TRUE(platform.started.empty());
             EXPECT_FALSE(Closed());

@@ -69,6 +69,7 @@ TEST(HelpTopics, NameEveryMessageOfTheDialog) {
         {text::ListHasMalformedLines(list, {2}),
          "has a line without the six columns an account needs"},
         {text::MonthFirstQuestion("a.qif", question), "look written month first"},
+        {text::DatesReadDayFirst("a.qif", question), "were read day first"},
         {text::InOrderMonthFirstQuestion("a.qif", question), "may be written month first"},
         {text::InOrderBothWaysQuestion("a.qif", question),
          "may be written day first or month first"},

@@ -440,10 +440,16 @@ TEST(StandinJournal, NextImportRemovesWhatAKilledOneLeft) {
         Step step;
         int skip;
         bool unnamed;
+        std::size_t left;  // files the kill leaves beside the journal
+        bool done;         // the killed import's journal is in place
     } cases[] = {
-        {"at the rename", Step::Replace, 0, true},
-        {"at the rename, no unnamed files", Step::Replace, 0, false},
-        {"after the first megabyte, no unnamed files", Step::Write, 1, false},
+        {"at the rename", Step::Replace, 0, true, 1, false},
+        {"at the rename, no unnamed files", Step::Replace, 0, false, 1, false},
+        {"after the first megabyte, no unnamed files", Step::Write, 1, false, 1, false},
+        {"at the flush, no unnamed files", Step::Flush, 0, false, 1, false},
+        {"at the close, no unnamed files", Step::Close, 0, false, 1, false},
+        {"naming the new journal", Step::Link, 0, true, 0, false},
+        {"after the rename", Step::SyncFolder, 0, true, 0, true},
     };
     std::vector<std::string> ids;
     for (int i = 0; i < 20000; ++i) {
@@ -478,11 +484,11 @@ TEST(StandinJournal, NextImportRemovesWhatAKilledOneLeft) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << c.what;
-        EXPECT_EQ(beside(journal).size(), 1U) << c.what << ": the kill left no copy";
+        EXPECT_EQ(beside(journal).size(), c.left) << c.what;
 
         const ImportResult next = ImportIntoJournal(journal, all, "/april.tsw");
         EXPECT_EQ(next.error, "") << c.what;
-        EXPECT_EQ(next.imported, ids.size() - 2) << c.what;
+        EXPECT_EQ(next.imported, c.done ? 0 : ids.size() - 2) << c.what;
         EXPECT_EQ(beside(journal), std::vector<std::string>()) << c.what;
         const auto counts = IdCounts(ReadFile(journal));
         EXPECT_EQ(counts.size(), ids.size()) << c.what;

@@ -362,10 +362,15 @@ TEST(TswFile, OldStatementStaysUntilTheNewOneIsWhole) {
     const std::string old = "OLD STATEMENT\r\n";
     WriteFile(dir / "old.tsw", old);
     {
-        CTSWFile writer;
+        // Nothing is on the disk before the save, so a kill before it
+        // leaves nothing behind.
+        testing::FailingFileOps ops(testing::FailingFileOps::Step::None, std::errc::io_error);
+        CTSWFile writer(Libxml2ParserFactory(), nullptr, {}, &ops);
         ASSERT_TRUE(writer.CreateFile(dir / "old.tsw"));
-        EXPECT_EQ(ReadFile(dir / "old.tsw"), old);
         ASSERT_TRUE(writer.WriteOFXStandardInfo(Account("CHECKING")));
+        ASSERT_TRUE(writer.WriteOFXTrans(Tx("20080101", "1"), Account("CHECKING")));
+        writer.InsertLEDGERBAL(Account("CHECKING"), "20080101");
+        EXPECT_EQ(ops.calls, std::vector<std::string>());
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"old.tsw"});
         // Dropped before its save, as after a QIF line that fails.
     }
@@ -374,7 +379,9 @@ TEST(TswFile, OldStatementStaysUntilTheNewOneIsWhole) {
 
     CTSWFile writer;
     EXPECT_FALSE(writer.CreateFile(""));
-    EXPECT_FALSE(writer.CreateFile(dir / "missing" / "a.tsw"));
+    ASSERT_TRUE(writer.CreateFile(dir / "missing" / "a.tsw"));
+    ASSERT_TRUE(writer.WriteOFXStandardInfo(Account("CHECKING")));
+    EXPECT_FALSE(writer.SaveFile());
     EXPECT_EQ(writer.Failure().kind, WriteFailure::Kind::Unwritable);
     EXPECT_EQ(writer.Failure().reason, testing::MissingFolderReason());
 
@@ -395,27 +402,12 @@ TEST(TswFile, SaveWithoutALoadedStatementWritesNothing) {
     EXPECT_TRUE(Names(s.dir.path()).empty());
 }
 
-TEST(TswFile, StatementFileThatIsNotXmlShowsTheParseError) {
-    Statement s;
-    ASSERT_TRUE(s.writer.CreateFile(s.path));
-    // The initial document is the only file in the folder: spoil it.
-    const auto names = Names(s.dir.path());
-    ASSERT_EQ(names.size(), 1U);
-    WriteFile(s.dir / names[0], "<OFX>");
-    EXPECT_FALSE(s.writer.WriteOFXStandardInfo(Account("CHECKING")));
-    ASSERT_EQ(s.messages.shown.size(), 1U);
-    EXPECT_EQ(s.messages.shown[0].title, "XML Parse Error");
-    EXPECT_FALSE(s.writer.WriteOFXTrans(Tx("20080101", "1"), Account("CHECKING")));
-    EXPECT_FALSE(s.writer.SaveFile());
-    EXPECT_TRUE(Names(s.dir.path()).empty());
-}
-
 // Every step of the write can fail; none may leave a file of its own or
 // touch the statement that was there.
 TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
     using Step = testing::FailingFileOps::Step;
-    // CreateFile makes one file with one write; the save makes one, writes
-    // it (header and body through one buffer) and renames it.
+    // The save makes one file, writes it (header and body through one
+    // buffer) and renames it.
     const struct {
         Step step;
         int skip;
@@ -423,16 +415,15 @@ TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
         bool unnamed;  // the file system can create files without a name
     } cases[] = {
         {Step::Link, 0, std::errc::no_space_on_device, true},
-        {Step::Link, 1, std::errc::no_space_on_device, true},
         {Step::Write, 0, std::errc::no_space_on_device, true},
-        {Step::Write, 1, std::errc::file_too_large, true},
-        {Step::Flush, 1, std::errc::io_error, true},
+        {Step::Write, 0, std::errc::file_too_large, true},
+        {Step::Flush, 0, std::errc::io_error, true},
         {Step::Replace, 0, std::errc::cross_device_link, true},
         {Step::CreateNew, 0, std::errc::permission_denied, false},
-        {Step::CreateNew, 1, std::errc::too_many_files_open, false},
-        {Step::Write, 1, std::errc::no_space_on_device, false},
-        {Step::Flush, 1, std::errc::io_error, false},
-        {Step::Close, 1, std::errc::io_error, false},
+        {Step::CreateNew, 0, std::errc::too_many_files_open, false},
+        {Step::Write, 0, std::errc::no_space_on_device, false},
+        {Step::Flush, 0, std::errc::io_error, false},
+        {Step::Close, 0, std::errc::io_error, false},
         {Step::Replace, 0, std::errc::cross_device_link, false},
     };
     for (const auto& c : cases) {
@@ -463,6 +454,43 @@ TEST(TswFile, FailedWriteKeepsTheEarlierStatement) {
         EXPECT_EQ(writer.Failure().reason, std::make_error_code(c.error).message());
         EXPECT_EQ(ReadFile(dir / "statement.tsw"), old);
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"statement.tsw"});
+    }
+}
+
+// A statement handed to an output instead of a file: the same bytes, no
+// file at all, and an output that fails at any piece fails the save.
+TEST(TswFile, OutputGetsTheFileBytesOrFailsTheSave) {
+    const CAcctInfo account = Account("CHECKING");
+    Statement file;
+    const std::string expected = file.Write(account, {Tx("20080401", "-1.00", "Shop")}, "", "");
+    for (const int failAt : {-1, 0, 1}) {
+        SCOPED_TRACE(failAt);
+        TempDir dir;
+        testing::FailingFileOps ops(testing::FailingFileOps::Step::None, std::errc::io_error);
+        CTSWFile writer(
+            Libxml2ParserFactory(), nullptr, [] { return std::string("20261208"); }, &ops);
+        std::string got;
+        int pieces = 0;
+        writer.SetOutput([&](std::string_view bytes) {
+            if (pieces++ == failAt) {
+                return false;
+            }
+            got.append(bytes);
+            return true;
+        });
+        ASSERT_TRUE(writer.CreateFile(dir / "out.tsw"));
+        ASSERT_TRUE(writer.WriteOFXStandardInfo(account));
+        ASSERT_TRUE(writer.WriteOFXTrans(Tx("20080401", "-1.00", "Shop"), account));
+        writer.InsertSTMTStartEndDate(account, "", "");
+        writer.InsertLEDGERBAL(account, "");
+        EXPECT_EQ(writer.SaveFile(), failAt < 0);
+        if (failAt < 0) {
+            EXPECT_EQ(got, expected);
+        } else {
+            EXPECT_EQ(writer.Failure().kind, WriteFailure::Kind::Unwritable);
+        }
+        EXPECT_EQ(ops.calls, std::vector<std::string>());
+        EXPECT_TRUE(Names(dir.path()).empty());
     }
 }
 

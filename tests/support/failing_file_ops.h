@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/file_io.h"
@@ -50,6 +51,15 @@ class FailingFileOps final : public FileOps {
     /// Runs `act` at the step (once, after `skip` calls) and lets the call
     /// go through instead of failing it: another program acting just then.
     void ActInstead(std::function<void()> act) { act_ = std::move(act); }
+    /// Runs `run` once, just before the first call of `step`: another
+    /// program doing something at that moment.
+    void Before(Step step, std::function<void()> run) {
+        beforeStep_ = step;
+        before_ = std::move(run);
+    }
+    /// Behaves as Linux without /proc: unnamed files can be made but never
+    /// given a name.
+    void NoProc() { proc_ = false; }
     /// Behaves as a file system that cannot create unnamed files, so that
     /// new files get a temporary name at once.
     void NoUnnamedFiles() { unnamed_ = false; }
@@ -108,6 +118,10 @@ class FailingFileOps final : public FileOps {
         return Fails(Step::Close, "Close") ? failure_ : closed;
     }
     std::error_code Link(Handle file, const std::filesystem::path& path) override {
+        if (!proc_) {
+            calls.emplace_back("Link");
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        }
         return Fails(Step::Link, "Link") ? failure_ : System().Link(file, path);
     }
     std::error_code HardLink(const std::filesystem::path& existing,
@@ -134,6 +148,9 @@ class FailingFileOps final : public FileOps {
 
     bool Fails(Step step, const char* name) {
         calls.emplace_back(name);
+        if (step == beforeStep_ && before_) {
+            std::exchange(before_, nullptr)();
+        }
         if (step == also_) {
             failure_ = alsoError_;
             return true;
@@ -165,6 +182,9 @@ class FailingFileOps final : public FileOps {
     std::error_code alsoError_;
     std::function<void()> act_;
     std::error_code failure_;  // what the failing call returns
+    bool proc_ = true;
+    Step beforeStep_ = Step::None;
+    std::function<void()> before_;
     int skip_;
     bool kill_ = false;
     bool unnamed_ = true;

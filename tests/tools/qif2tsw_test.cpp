@@ -123,6 +123,16 @@ TEST(Qif2tsw, FailedConversionExplainsWhere) {
         << escaped.err;
     EXPECT_LT(escaped.err.size(), 400U);
     EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos);
+
+    // A file without transactions gives no statement, not an empty one.
+    WriteFile(cli.in, "!Type:Cat\r\nNFood\r\n^\r\n");
+    for (const std::string& out : {cli.out, std::string("-")}) {
+        const auto empty = cli.Run({cli.in, out});
+        EXPECT_EQ(empty.status, 1) << out;
+        EXPECT_EQ(empty.out, "") << out;
+        EXPECT_EQ(empty.err.rfind("There is nothing to import in " + cli.in, 0), 0U) << empty.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(cli.out));
 }
 
 // A month-first file fails day first with a hint, and converts through
@@ -345,6 +355,17 @@ TEST(Qif2tsw, OutOfMemoryGivesOneMessageAtOnce) {
     EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
     EXPECT_LT(seconds, 5.0);
     EXPECT_FALSE(std::filesystem::exists(cli.out));
+
+    // An account list that memory runs out reading is no usage error: the
+    // run fails as any other that runs out of memory does. A list of blank
+    // lines needs its 15 MB twice over while it is read, and no more.
+    WriteFile(cli.in, "D1/6/2024\r\nT-5.00\r\n^\r\n");
+    WriteFile(cli.list, "Cheque,CHECKING,AUD,111,062000,B1\r\n" + std::string(15U << 20U, '\n'));
+    const auto list =
+        RunCommand("sh", {"-c", "ulimit -v 60000 && exec \"$0\" \"$@\"", QIF2TSW, "--account-list",
+                          cli.list, "--account", "Cheque", "--dry-run", cli.in});
+    EXPECT_EQ(list.status, 1) << list.err;
+    EXPECT_EQ(list.err, "qif2tsw: there is not enough memory\n");
 }
 #else
 TEST(Qif2tsw, OutOfMemoryGivesOneMessageAtOnce) {
@@ -438,6 +459,7 @@ TEST(Qif2tsw, UsageErrors) {
         {{"--acct-num", "1", "--closing-balance", "lots", cli.in, fresh},
          "--closing-balance takes an amount"},
         {{"--acct-num", "1", "--dry-run", cli.in, fresh, fresh}, "give one INPUT.qif"},
+        {{"--acct-num", "1", cli.in, fresh, fresh}, "give one INPUT.qif"},
     };
     for (const auto& c : cases) {
         const auto r = cli.RunAsGiven(c.args);
@@ -467,6 +489,12 @@ TEST(Qif2tsw, StandardOutput) {
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     const auto piped = cli.Run({"--fitid", "sequence", cli.in, "-"});
     EXPECT_EQ(piped.status, 0) << piped.err;
+    // Numbered ids repeat across downloads: one line says what that costs.
+    EXPECT_EQ(piped.err,
+              "qif2tsw: warning: --fitid sequence numbers the ids in order in every statement, so "
+              "they repeat across downloads, and an OFX client skips a transaction whose id it "
+              "has seen before\n");
+    EXPECT_EQ(cli.Run({"--fitid", "content", cli.in, "-"}).err, "");
     std::string file = ReadFile(cli.out);
 #ifdef _WIN32
     // The test's capture of a Windows program's output reads it as text.
@@ -475,6 +503,54 @@ TEST(Qif2tsw, StandardOutput) {
     EXPECT_EQ(piped.out, file);
     EXPECT_NE(piped.out.find("<FITID>1</FITID>"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Standard output gets the statement with no file on the way, not even in
+// the temporary folder; a full disk behind a redirect or a reader that went
+// away is an exit status of 1 with the reason, never a success.
+TEST(Qif2tsw, StandardOutputThatFails) {
+    Cli cli;
+    std::string qif = "!Type:Bank\r\n";
+    for (int i = 0; i < 4000; ++i) {
+        qif += "D1/6/2024\r\nT-" + std::to_string(i) + ".00\r\nPA payee\r\n^\r\n";
+    }
+    WriteFile(cli.in, qif);
+    TempDir tmp;
+    // The converter's exit status goes through a file: a pipeline's is its
+    // last command's.
+    const struct {
+        const char* what;
+        const char* after;
+        std::string reason;
+    } cases[] = {
+        {"a reader", "| wc -c >\"$2/count\"", ""},
+        {"a full disk", ">/dev/full",
+         std::make_error_code(std::errc::no_space_on_device).message()},
+        {"a closed pipe", "| exec 0<&-", std::make_error_code(std::errc::broken_pipe).message()},
+    };
+    for (const auto& c : cases) {
+        const std::string run = std::string("export TMPDIR=\"$2\"; { \"$0\" --acct-num 1 ") +
+                                "--no-ledger \"$1\" - 2>\"$2/err\"; echo $? >\"$2/status\"; } " +
+                                c.after;
+        const auto r = RunCommand("sh", {"-c", run, QIF2TSW, cli.in, tmp.path().string()});
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        const std::string err = ReadFile(tmp / "err");
+        EXPECT_EQ(ReadFile(tmp / "status"), c.reason.empty() ? "0\n" : "1\n") << c.what << err;
+        if (c.reason.empty()) {
+            EXPECT_EQ(err, "") << c.what;
+            EXPECT_GT(std::stoul(ReadFile(tmp / "count")), 100000UL);
+        } else {
+            EXPECT_EQ(err, "qif2tsw: the statement could not be written to standard output: " +
+                               c.reason + "\n")
+                << c.what;
+        }
+        for (const char* name : {"err", "status", "count"}) {
+            std::filesystem::remove(tmp / name);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.what;
+    }
+}
+#endif
 
 // A file of several accounts converts only for the account chosen, and says
 // which it left out.

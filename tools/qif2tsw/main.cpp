@@ -1,15 +1,16 @@
 // qif2tsw: converts a QIF file into a TSW statement file from the command
 // line, with the same reader and writer as the desktop program.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -223,6 +224,10 @@ std::optional<Exit> ChooseAccount(const Options& options, CAcctInfo& account) {
         if (list.status == AccountList::Status::Missing) {
             return UsageError(cli::AccountListMissing(shown));
         }
+        if (list.outOfMemory) {
+            std::cerr << cli::OutOfMemory() << '\n';
+            return Exit{1};
+        }
         if (list.status == AccountList::Status::Ignored) {
             return UsageError(cli::AccountListIgnored(shown, list.ignoredReason));
         }
@@ -245,16 +250,6 @@ std::optional<Exit> ChooseAccount(const Options& options, CAcctInfo& account) {
     return std::nullopt;
 }
 
-// A private file of the temporary folder for a statement that goes to
-// standard output; the statement is written without replacing anything,
-// so another run's file of the same name is never touched.
-fs::path TemporaryStatement() {
-    std::error_code ec;
-    std::random_device random;
-    return fs::temp_directory_path(ec) /
-           ("qif2tsw-" + std::to_string(random()) + std::to_string(random()) + ".tsw");
-}
-
 // Reads the QIF file into the reader's statement; the report says how it
 // went.
 ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile& reader) {
@@ -265,6 +260,8 @@ ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile
     // be cut short is refused unless the user accepts it.
     reader.SetAcceptCutShort(options.acceptTruncated);
     reader.SetQifAccountName(options.qifAccount);
+    // An empty statement hands nothing useful and would pass for a success.
+    reader.SetRequireTransactions(true);
     // Without --force nothing may be replaced, not even a statement that
     // another run writes while this one converts; with it, only the file
     // that was there when this run began, as the dialog's Yes does.
@@ -353,23 +350,45 @@ int ReportFailure(const Options& options, const ConversionReport& report) {
     return 1;
 }
 
-// Copies a statement written to a temporary file to standard output.
-bool ToStandardOutput(const fs::path& file) {
-    FileError error;
-    const auto bytes = ReadWholeFile(file, &error);
-    SystemFileOps().Remove(file);
-    if (!bytes) {
-        std::cerr << "qif2tsw: " << error.Reason() << '\n';
-        return false;
+// Standard output for a statement written there as it is made, with no
+// file in between; the first failure is kept with the system's reason.
+class StandardOutput {
+  public:
+    StandardOutput() { BinaryStandardOutput(); }
+
+    bool Write(std::string_view bytes) {
+        if (error_) {
+            return false;
+        }
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            Failed();
+        }
+        return !error_;
     }
-    BinaryStandardOutput();
-    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), stdout) == bytes->size() &&
-                         std::fflush(stdout) == 0;
-    if (!written) {
-        std::cerr << "qif2tsw: the statement could not be written to standard output\n";
+    // Makes what is buffered reach the descriptor; false when anything failed.
+    bool Finish() {
+        errno = 0;
+        if (!error_ && std::fflush(stdout) != 0) {
+            Failed();
+        }
+        return !error_;
     }
-    return written;
-}
+    bool failed() const { return static_cast<bool>(error_); }
+    // The one line that says the statement did not reach standard output.
+    std::string Message() const {
+        return "qif2tsw: the statement could not be written to standard output: " +
+               error_.message();
+    }
+
+  private:
+    void Failed() {
+        error_ = errno != 0 ? std::error_code(errno, std::generic_category())
+                            : std::make_error_code(std::errc::io_error);
+    }
+
+    std::error_code error_;
+};
 
 int Run(const std::vector<std::string>& args) {
     auto parsed = ParseOptions(args);
@@ -384,10 +403,19 @@ int Run(const std::vector<std::string>& args) {
     if (const auto exit = ChooseAccount(options, account)) {
         return exit->status;
     }
+    if (options.fitids == FitidScheme::Sequence) {
+        std::cerr << cli::SequenceFitidWarning() << '\n';
+    }
     StderrMessages messages;
+    const bool toStandardOutput = options.files.size() > 1 && options.files[1] == "-";
+    std::optional<StandardOutput> out;
     CQIFFile reader([&] {
         auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
         writer->SetFitidScheme(options.fitids);
+        if (toStandardOutput) {
+            out.emplace();
+            writer->SetOutput([&out](std::string_view bytes) { return out->Write(bytes); });
+        }
         return writer;
     });
     const ConversionReport read = Read(options, account, reader);
@@ -416,19 +444,20 @@ int Run(const std::vector<std::string>& args) {
         std::cerr << cli::NothingNew(options.files[0]) << '\n';
         return 1;
     }
-    const bool toStandardOutput = options.files[1] == "-";
-    const fs::path output =
-        toStandardOutput ? TemporaryStatement() : utf8::ToPath(options.files[1]);
+    const fs::path output = utf8::ToPath(options.files[1]);
     reader.WriteTSW(output, account, selection.keep, balance);
     const ConversionReport& report = reader.Report();
+    // A closed pipe or a full disk behind a redirect: the statement did not
+    // reach the reader, whatever part of it did.
+    if (out && (out->failed() || (report.converted() && !out->Finish()))) {
+        std::cerr << out->Message() << '\n';
+        return 1;
+    }
     if (!report.converted()) {
         return ReportFailure(options, report);
     }
     if (!report.cutShortWarning.empty()) {
         std::cerr << "qif2tsw: " << report.cutShortWarning << '\n';
-    }
-    if (toStandardOutput && !ToStandardOutput(output)) {
-        return 1;
     }
     if (!options.noLedger) {
         // The statement is written for the accounting product: what it holds
@@ -454,6 +483,9 @@ int main(int argc, char** argv) {
     // A write past the file size limit must fail and be reported, not end
     // the program half way.
     IgnoreFileSizeSignal();
+    // A reader of standard output that goes away must make the write fail
+    // and be reported, not end the program unheard.
+    IgnoreBrokenPipeSignal();
     try {
         return Run(Utf8Arguments(argc, argv));
     } catch (const std::bad_alloc&) {

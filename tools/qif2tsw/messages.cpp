@@ -91,6 +91,12 @@ std::string Usage(const std::string& accountList) {
            accountList + ")\n" + kMoreOptions;
 }
 
+std::string SequenceFitidWarning() {
+    return "qif2tsw: warning: --fitid sequence numbers the ids in order in every statement, so "
+           "they repeat across downloads, and an OFX client skips a transaction whose id it has "
+           "seen before";
+}
+
 std::string UsageHint() {
     return "Try 'qif2tsw --help'.";
 }

@@ -53,6 +53,9 @@ std::string StatementChanged(const std::string& output);
 std::string OutOfMemory();
 std::string Unexpected(const std::string& what);
 
+/// --fitid sequence: ids numbered in order repeat across downloads.
+std::string SequenceFitidWarning();
+
 std::string NotABalance(const std::string& text);
 /// Every transaction was handed off before and --skip-handed-off left them out.
 std::string NothingNew(const std::string& qif);
