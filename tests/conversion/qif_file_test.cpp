@@ -864,8 +864,8 @@ TEST(QifFile, NothingToImportSaysWhatTheFileHeld) {
         {Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^"}), "only investment records"},
         {Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^", "!Type:Cat", "NFood", "^"}),
          "only investment records and categories"},
-        {Lines({"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^", "!Type:Bank", "D1/6/2024",
-                "^"}),
+        {Lines(
+             {"!Type:Invst", "D1/6/2024", "NBuyX", "T500.00", "^", "!Type:Bank", "D1/6/2024", "^"}),
          "only investment records and records without a date or an amount"},
     };
     for (const auto& c : cases) {
