@@ -256,9 +256,9 @@ void frmConvertImport::Form_Load() {
         // The list lies in a folder every user may write to; one that is not
         // the user's own could name somebody else's accounts. The advice
         // fits who may remove it.
-        const bool othersMayChange = list.ignoredReason == "other users may change it";
+        const bool othersMayChange = list.why == OwnFileRead::Why::OthersMayChange;
         Notice(QString::fromStdString(
-            !list.ownedByUser && list.ignoredReason == "it belongs to another user"
+            !list.ownedByUser && list.why == OwnFileRead::Why::AnotherUser
                 ? text::ListOfAnotherUser(path, UserName(list.owner))
             : othersMayChange && list.ownedByUser ? text::ListOthersMayChange(path)
                                                   : text::ListIgnored(path, list.ignoredReason)));

@@ -19,12 +19,22 @@ struct OwnFileRead {
     };
     Status status = Status::Missing;
     std::string bytes;
+    /// Why it was refused or not read, for callers that act on it.
+    enum class Why {
+        None,             ///< it was read, or nothing is there
+        NotRegular,       ///< a folder, a pipe or a device
+        SymbolicLink,     ///< a link, never followed
+        AnotherUser,      ///< neither the user nor the administrator owns it
+        OthersMayChange,  ///< its group or other users may write to it
+        TooLarge,         ///< larger than the reader takes
+        ReadError,        ///< the system could not read it: `reason` says why
+        OutOfMemory,      ///< memory ran out, not because of the file
+    };
+    Why why = Why::None;
     /// Why it was refused or could not be read, in words for the user.
     std::string reason;
     /// Who owns what was refused (POSIX user id), for advice that fits.
     std::uint32_t owner = 0;
-    /// It failed because memory ran out, not because of the file.
-    bool outOfMemory = false;
 };
 
 /// Reads a file only when it is the current user's own: a regular file (not

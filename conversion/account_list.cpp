@@ -77,7 +77,7 @@ AccountList ReadAccountList(const std::filesystem::path& listFile) {
             list.status = AccountList::Status::Ignored;
             list.ignoredReason = read.reason;
             list.owner = read.owner;
-            list.outOfMemory = read.outOfMemory;
+            list.why = read.why;
             list.ownedByUser =
                 read.status != OwnFileRead::Status::Refused || read.owner == CurrentUserId();
             return list;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/own_file.h"
 #include "common/records.h"
 
 namespace qifimport {
@@ -44,8 +45,8 @@ struct AccountList {
     /// the user's own, for advice that fits.
     std::uint32_t owner = 0;
     bool ownedByUser = false;
-    /// The list was not read because memory ran out.
-    bool outOfMemory = false;
+    /// Why a list that is there was not read, for callers that act on it.
+    OwnFileRead::Why why = OwnFileRead::Why::None;
 
     /// The names in file order (the first column, untrimmed).
     std::vector<std::string> Names() const;

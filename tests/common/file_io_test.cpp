@@ -459,18 +459,25 @@ TEST(ReadOwnFile, SaysWhyItReadNothing) {
         std::uint64_t limit;
         Step failing;
         OwnFileRead::Status status;
+        OwnFileRead::Why why;
         std::string bytes;
     } cases[] = {
-        {"read", dir / "list", 10, Step::None, OwnFileRead::Status::Read, "0123456789"},
-        {"missing", dir / "none", 10, Step::None, OwnFileRead::Status::Missing, ""},
-        {"one byte too large", dir / "list", 9, Step::None, OwnFileRead::Status::TooLarge, ""},
-        {"a read fails", dir / "list", 10, Step::Read, OwnFileRead::Status::Failed, ""},
-        {"the open fails", dir / "list", 10, Step::OpenRead, OwnFileRead::Status::Failed, ""},
+        {"read", dir / "list", 10, Step::None, OwnFileRead::Status::Read, OwnFileRead::Why::None,
+         "0123456789"},
+        {"missing", dir / "none", 10, Step::None, OwnFileRead::Status::Missing,
+         OwnFileRead::Why::None, ""},
+        {"one byte too large", dir / "list", 9, Step::None, OwnFileRead::Status::TooLarge,
+         OwnFileRead::Why::TooLarge, ""},
+        {"a read fails", dir / "list", 10, Step::Read, OwnFileRead::Status::Failed,
+         OwnFileRead::Why::ReadError, ""},
+        {"the open fails", dir / "list", 10, Step::OpenRead, OwnFileRead::Status::Failed,
+         OwnFileRead::Why::ReadError, ""},
     };
     for (const auto& c : cases) {
         FailingFileOps ops(c.failing, std::errc::io_error);
         const OwnFileRead read = ReadOwnFile(c.path, c.limit, ops);
         EXPECT_EQ(read.status, c.status) << c.what;
+        EXPECT_EQ(read.why, c.why) << c.what;
         EXPECT_EQ(read.bytes, c.bytes) << c.what;
         if (c.status == OwnFileRead::Status::Failed) {
             EXPECT_EQ(read.reason, std::make_error_code(std::errc::io_error).message()) << c.what;

@@ -95,27 +95,28 @@ TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
         const char* what;
         std::function<void(const fs::path&)> plant;
         std::string reason;
+        OwnFileRead::Why why;
     } cases[] = {
         {"writable by others",
          [&](const fs::path& list) {
              WriteFile(list, planted);
              fs::permissions(list, fs::perms::all);
          },
-         "other users may change it"},
+         "other users may change it", OwnFileRead::Why::OthersMayChange},
         {"writable by the group",
          [&](const fs::path& list) {
              WriteFile(list, planted);
              fs::permissions(list, fs::perms::group_write, fs::perm_options::add);
          },
-         "other users may change it"},
+         "other users may change it", OwnFileRead::Why::OthersMayChange},
         {"a link",
          [&](const fs::path& list) {
              WriteFile(list.parent_path() / "elsewhere", planted);
              fs::create_symlink(list.parent_path() / "elsewhere", list);
          },
-         "it is a symbolic link"},
+         "it is a symbolic link", OwnFileRead::Why::SymbolicLink},
         {"a pipe", [](const fs::path& list) { ::mkfifo(list.c_str(), 0600); },
-         "it is not a regular file"},
+         "it is not a regular file", OwnFileRead::Why::NotRegular},
         {"another user's",
          [&](const fs::path& list) {
              WriteFile(list, planted);
@@ -123,7 +124,8 @@ TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
                  fs::permissions(list, fs::perms::all);  // not root: test the mode instead
              }
          },
-         ::geteuid() == 0 ? "it belongs to another user" : "other users may change it"},
+         ::geteuid() == 0 ? "it belongs to another user" : "other users may change it",
+         ::geteuid() == 0 ? OwnFileRead::Why::AnotherUser : OwnFileRead::Why::OthersMayChange},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -133,6 +135,7 @@ TEST(AccountNames, OnlyTheUsersOwnListIsRead) {
         EXPECT_TRUE(read.entries.empty()) << c.what;
         EXPECT_EQ(read.status, AccountList::Status::Ignored) << c.what;
         EXPECT_EQ(read.ignoredReason, c.reason) << c.what;
+        EXPECT_EQ(read.why, c.why) << c.what;
         CAcctInfo account;
         std::string reason;
         EXPECT_FALSE(ReadAcctInfo(list, "Planted", account, &reason)) << c.what;

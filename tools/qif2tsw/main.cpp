@@ -224,7 +224,7 @@ std::optional<Exit> ChooseAccount(const Options& options, CAcctInfo& account) {
         if (list.status == AccountList::Status::Missing) {
             return UsageError(cli::AccountListMissing(shown));
         }
-        if (list.outOfMemory) {
+        if (list.why == OwnFileRead::Why::OutOfMemory) {
             std::cerr << cli::OutOfMemory() << '\n';
             return Exit{1};
         }
