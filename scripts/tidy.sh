@@ -6,7 +6,8 @@
 #     scripts/tidy.sh [FILE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -f build/default/compile_commands.json ] || scripts/build.sh default
+# Configuring is enough: the compile commands are written then.
+[ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 if [ $# -eq 0 ]; then
   # Those of the Linux build: the Windows files need the MinGW headers, and
   # the Windows build compiles them with warnings as errors.

@@ -390,6 +390,73 @@ class StandardOutput {
     std::error_code error_;
 };
 
+// The closing balance given, read with the file's decimal mark; an exit
+// when it is no amount.
+std::variant<std::optional<Amount>, Exit> ClosingBalance(const Options& options,
+                                                         const ConversionReport& read) {
+    if (!options.closingBalance) {
+        return std::optional<Amount>();
+    }
+    const auto cleaned = CleanQifAmount(*options.closingBalance, read.decimalMark);
+    std::optional<Amount> balance = cleaned ? Amount::Parse(*cleaned) : std::nullopt;
+    if (!balance) {
+        return UsageError(cli::NotABalance(*options.closingBalance));
+    }
+    return balance;
+}
+
+// What comes before anything is written: the review of a dry run, the
+// ledger's problem, the end when nothing is new. The exit status when the
+// run ends there.
+std::optional<int> Reviewed(const Options& options, const ConversionReport& read,
+                            const CAcctInfo& account, const Statement& statement,
+                            const Selection& selection) {
+    if (options.dryRun) {
+        std::cout << cli::Review(read, account, statement, selection.marks, selection.given.Note(),
+                                 selection.keep);
+        return 0;
+    }
+    if (!selection.given.problem.empty()) {
+        std::cerr << "qif2tsw: " << selection.given.Note() << '\n';
+    }
+    if (std::find(selection.keep.begin(), selection.keep.end(), true) == selection.keep.end()) {
+        std::cerr << cli::NothingNew(options.files[0]) << '\n';
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The exit status once the statement was written, with what went wrong
+// said.
+int Written(const Options& options, const ConversionReport& report,
+            std::optional<StandardOutput>& out) {
+    // A closed pipe or a full disk behind a redirect: the statement did not
+    // reach the reader, whatever part of it did.
+    if (out && (out->failed() || (report.converted() && !out->Finish()))) {
+        std::cerr << out->Message() << '\n';
+        return 1;
+    }
+    if (!report.converted()) {
+        return ReportFailure(options, report);
+    }
+    if (!report.cutShortWarning.empty()) {
+        std::cerr << "qif2tsw: " << report.cutShortWarning << '\n';
+    }
+    return 0;
+}
+
+// Notes in the account's ledger what the statement `name` holds: what it
+// holds is what this account was given.
+void Note(const Ledger& ledger, const CAcctInfo& account, const Statement& statement,
+          const std::vector<bool>& keep, const std::string& name) {
+    const LedgerWrite noted =
+        ledger.Append(LedgerKey::Of(account),
+                      EntriesFor(statement, keep, name, HandedOffTime(std::time(nullptr))));
+    if (noted.failed()) {
+        std::cerr << "qif2tsw: " << cli::NotNoted(noted.problem) << '\n';
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     auto parsed = ParseOptions(args);
     if (auto* exit = std::get_if<Exit>(&parsed)) {
@@ -422,54 +489,24 @@ int Run(const std::vector<std::string>& args) {
     if (read.status != ConversionStatus::Read) {
         return ReportFailure(options, read);
     }
-    std::optional<Amount> balance;
-    if (options.closingBalance) {
-        const auto cleaned = CleanQifAmount(*options.closingBalance, read.decimalMark);
-        balance = cleaned ? Amount::Parse(*cleaned) : std::nullopt;
-        if (!balance) {
-            return UsageError(cli::NotABalance(*options.closingBalance)).status;
-        }
+    const auto balance = ClosingBalance(options, read);
+    if (const auto* exit = std::get_if<Exit>(&balance)) {
+        return exit->status;
     }
     const Ledger ledger(DefaultLedgerFolder());
     const Selection selection = Select(options, ledger, account, reader.statement());
-    if (options.dryRun) {
-        std::cout << cli::Review(read, account, reader.statement(), selection.marks,
-                                 selection.given.Note(), selection.keep);
-        return 0;
-    }
-    if (!selection.given.problem.empty()) {
-        std::cerr << "qif2tsw: " << selection.given.Note() << '\n';
-    }
-    if (std::find(selection.keep.begin(), selection.keep.end(), true) == selection.keep.end()) {
-        std::cerr << cli::NothingNew(options.files[0]) << '\n';
-        return 1;
+    if (const auto status = Reviewed(options, read, account, reader.statement(), selection)) {
+        return *status;
     }
     const fs::path output = utf8::ToPath(options.files[1]);
-    reader.WriteTSW(output, account, selection.keep, balance);
+    reader.WriteTSW(output, account, selection.keep, std::get<std::optional<Amount>>(balance));
     const ConversionReport& report = reader.Report();
-    // A closed pipe or a full disk behind a redirect: the statement did not
-    // reach the reader, whatever part of it did.
-    if (out && (out->failed() || (report.converted() && !out->Finish()))) {
-        std::cerr << out->Message() << '\n';
-        return 1;
-    }
-    if (!report.converted()) {
-        return ReportFailure(options, report);
-    }
-    if (!report.cutShortWarning.empty()) {
-        std::cerr << "qif2tsw: " << report.cutShortWarning << '\n';
+    if (const int status = Written(options, report, out); status != 0) {
+        return status;
     }
     if (!options.noLedger) {
-        // The statement is written for the accounting product: what it holds
-        // is what this account was given.
-        const std::string name =
-            toStandardOutput ? std::string("-") : utf8::FromPath(output.filename());
-        const LedgerWrite noted = ledger.Append(LedgerKey::Of(account),
-                                                EntriesFor(reader.statement(), selection.keep, name,
-                                                           HandedOffTime(std::time(nullptr))));
-        if (noted.failed()) {
-            std::cerr << "qif2tsw: " << cli::NotNoted(noted.problem) << '\n';
-        }
+        Note(ledger, account, reader.statement(), selection.keep,
+             toStandardOutput ? std::string("-") : utf8::FromPath(output.filename()));
     }
     if (!options.quiet && !toStandardOutput) {
         std::cout << cli::Summary(report, options.files[1]);
