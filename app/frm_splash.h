@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/file_io.h"
-#include "common/records.h"
 #include "conversion/conversion_report.h"
 #include "conversion/qif_file.h"
+#include "statement/records.h"
 
 class QFrame;
 class QLabel;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/records.h"
 #include "ledger/ledger.h"
+#include "statement/records.h"
 #include "statement/statement.h"
 
 namespace qifimport {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/own_file.h"
-#include "common/records.h"
+#include "statement/records.h"
 
 namespace qifimport {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/file_io.h"
-#include "common/records.h"
 #include "conversion/conversion_report.h"
 #include "conversion/qif_fields.h"
 #include "statement/fitid.h"
+#include "statement/records.h"
 #include "statement/statement.h"
 #include "statement/statement_writer.h"
 

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "common/records.h"
 #include "common/text_lines.h"
 #include "conversion/qif_fields.h"
+#include "statement/records.h"
 
 namespace qifimport {
 

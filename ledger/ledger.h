@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/file_io.h"
-#include "common/records.h"
+#include "statement/records.h"
 #include "statement/statement.h"
 
 namespace qifimport {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/records.h"
+#include "statement/records.h"
 
 namespace qifimport {
 

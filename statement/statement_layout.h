@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/records.h"
 #include "statement/fitid.h"
+#include "statement/records.h"
 #include "xmldoc/cdoxml.h"
 
 namespace qifimport {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/file_io.h"
-#include "common/records.h"
+#include "statement/records.h"
 #include "statement/statement.h"
 
 namespace qifimport {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
 #include "conversion/conversion_report.h"
 #include "ledger/ledger.h"
+#include "statement/records.h"
 #include "statement/statement.h"
 
 namespace qifimport::cli {
