@@ -1,0 +1,122 @@
+// The dialog's smaller parts: the command line, path parts, the account choice.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QListWidget>
+#include <QTimer>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "app/command_line.h"
+#include "app/frm_choose_account.h"
+#include "app/frm_convert_import.h"
+#include "app/paths.h"
+#include "common/utf8.h"
+#include "tests/gui/gui_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace qifimport {
+namespace {
+
+using testing::TempDir;
+
+TEST(CommandLineArguments, HelpVersionAndTheFirstFile) {
+    using Action = CommandLine::Action;
+    struct Case {
+        QStringList arguments;
+        Action action;
+        QString file;
+    };
+    const Case cases[] = {
+        {{}, Action::Run, ""},
+        {{"june.qif", "july.qif"}, Action::Run, "june.qif"},
+        {{"", "june.qif"}, Action::Run, "june.qif"},
+        {{"--unknown", "june.qif"}, Action::Run, "june.qif"},
+        {{"--", "--help"}, Action::Run, "--help"},
+        {{"-"}, Action::Run, "-"},
+        {{"june.qif", "--version"}, Action::Version, "june.qif"},
+        {{"--version", "-h"}, Action::Help, ""},
+        {{"--help", "--version"}, Action::Help, ""},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.action, c.action) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.file, c.file) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(PathParts, TrimTakesTheBlanksNobodySees) {
+    const struct {
+        QString typed, trimmed;
+    } cases[] = {
+        {" /a b/c.qif ", "/a b/c.qif"},
+        {"\t/a/c.qif\n", "/a/c.qif"},
+        {QString::fromUtf8("\xC2\xA0/a/c.qif\xE2\x80\xAF"), "/a/c.qif"},
+        {"   ", ""},
+        {QString::fromUtf8("/a/\xC3\xA9t\xC3\xA9.qif"),
+         QString::fromUtf8("/a/\xC3\xA9t\xC3\xA9.qif")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimPath(c.typed), c.trimmed) << c.typed.toStdString();
+    }
+    EXPECT_EQ(utf8::FromPath(ToPath(QString::fromUtf8("/a/\xC5\x81\xC3\xB3"
+                                                      "d\xC5\xBA"))),
+              "/a/\xC5\x81\xC3\xB3"
+              "d\xC5\xBA");
+}
+
+// The account question lists every account with its count and period, and
+// gives the one picked; Cancel gives none.
+TEST(ChooseAccount, ListsTheAccountsAndGivesThePickedOne) {
+    const std::vector<QifAccountSummary> accounts = {
+        {0, "", "", 2, "20240601", "20240603"},
+        {3, "Visa", "CCard", 1, "20240602", "20240602"},
+    };
+    {
+        frmChooseAccount window(nullptr, "june.qif", accounts);
+        ASSERT_EQ(window.List1->count(), 2);
+        EXPECT_EQ(window.List1->item(0)->text(),
+                  "the file's first account - 2 transactions, 1 June 2024 to 3 June 2024");
+        EXPECT_EQ(window.List1->item(1)->text(),
+                  "Visa - 1 transaction, 2 June 2024 to 2 June 2024");
+        EXPECT_EQ(window.List1->currentRow(), 0);
+    }
+    for (const bool cancel : {false, true}) {
+        QTimer::singleShot(0, [cancel] {
+            auto* window = qobject_cast<frmChooseAccount*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            window->List1->setCurrentRow(1);
+            cancel ? window->reject() : window->accept();
+        });
+        WindowAccountChoice choice;
+        const auto chosen = choice.Choose(nullptr, "june.qif", accounts);
+        EXPECT_EQ(chosen, cancel ? std::nullopt : std::optional<std::size_t>(1));
+    }
+}
+
+TEST(PathParts, StemAndFolder) {
+    struct Case {
+        QString path, stem, folder;
+    };
+    const QString s = QDir::separator();
+    const Case cases[] = {
+        {s + "Bank" + s + "June.qif", s + "Bank" + s + "June.", s + "Bank" + s},
+        // Only the file name's dot counts.
+        {s + "Bank.2024" + s + "June", s + "Bank.2024" + s + "June.", s + "Bank.2024" + s},
+        {"/home/j.smith/download", "/home/j.smith/download.",
+         QDir::separator() == '/' ? "/home/j.smith/" : ""},
+        {"June", "June.", ""},
+        {"June.QIF", "June.", ""},
+        {"June.backup.qif", "June.backup.", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frmConvertImport::GetPathStem(c.path), c.stem) << c.path.toStdString();
+        EXPECT_EQ(frmConvertImport::GetFolderPart(c.path), c.folder) << c.path.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace qifimport
