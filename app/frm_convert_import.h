@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "app/dialog_widgets.h"
 #include "app/frm_review.h"
 #include "app/frm_splash.h"
 #include "app/services.h"
@@ -21,31 +22,6 @@ class QComboBox;
 class QLineEdit;
 
 namespace qifimport {
-
-/// A label that acts as a link: it reports a click, and Enter, Return or
-/// Space while it has the focus (Tab reaches it).
-class LinkLabel : public QLabel {
-    Q_OBJECT
-  public:
-    using QLabel::QLabel;
-  signals:
-    void clicked();
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-};
-
-/// A button that Enter and Return click while it has the focus, as Space does.
-class FocusButton : public QPushButton {
-    Q_OBJECT
-  public:
-    using QPushButton::QPushButton;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
 
 /// The "Import Bank Statement" dialog: the user names the QIF file, the TSW
 /// file to write and the account, and presses OK.
@@ -136,6 +112,8 @@ class frmConvertImport : public QWidget {
     // when it was replaced meanwhile and the dialog stays.
     bool HandOff(const QString& tsw, const ConversionReport& outcome);
     void OpenHelpTopic(const QString& topic);
+    // Remembers the folders of the two files for the next file dialogs.
+    void RememberFolders(const QString& qif, const QString& tsw);
 
     Services& services_;
     FileDialogState dlgCommonDialog;
