@@ -1,19 +1,13 @@
 #include "common/file_exists.h"
 
-#include <system_error>
-
 namespace qifimport {
 
-bool FileExists(const std::filesystem::path& path) noexcept {
+bool FileExists(const std::filesystem::path& path, FileOps& ops) noexcept {
     if (path.empty()) {
         return false;
     }
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        return false;
-    }
-    return !std::filesystem::is_directory(status);
+    FileStatus status;
+    return !ops.TargetStatusAt(path, status) && !status.directory;
 }
 
 }  // namespace qifimport

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "common/file_io.h"
+
 namespace qifimport {
 
 /// True when something other than a folder exists at `path`. Anything that
 /// keeps the attributes from being read (nothing there, an empty or malformed
 /// path, no access to the parent) gives false; it never throws.
-bool FileExists(const std::filesystem::path& path) noexcept;
+bool FileExists(const std::filesystem::path& path, FileOps& ops = SystemFileOps()) noexcept;
 
 }  // namespace qifimport

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "common/utf8.h"
 
@@ -69,19 +70,20 @@ bool IsTemporaryNameOf(const std::filesystem::path& candidate,
 // beside this one keeps its own and nobody else's file goes.
 template <typename Ours>
 void RemoveStale(const std::filesystem::path& folder, Ours ours, FileOps& ops) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const auto& path = it->path();
+    std::vector<std::filesystem::path> entries;
+    if (ops.ListFolder(folder, entries)) {
+        return;
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    for (const auto& path : entries) {
         if (!ours(path)) {
             continue;
         }
         FileStatus status;
-        std::error_code timeError;
-        const auto written = std::filesystem::last_write_time(path, timeError);
-        if (!timeError && !ops.StatusAt(path, status) && status.regular &&
-            status.owner == CurrentUserId() && now - written > kStaleAfter) {
+        if (!ops.StatusAt(path, status) && status.regular && status.owner == CurrentUserId() &&
+            now - status.modified > std::chrono::seconds(kStaleAfter).count()) {
             ops.Remove(path);
         }
     }

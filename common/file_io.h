@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace qifimport {
 
@@ -50,6 +51,9 @@ struct FileIdentity {
 struct FileStatus {
     FileIdentity identity;
     bool regular = false;
+    bool directory = false;
+    /// When it was last changed, in seconds since 1970 (UTC).
+    std::int64_t modified = 0;
     /// POSIX permission bits and owner; 0 on Windows.
     unsigned mode = 0;
     std::uint32_t owner = 0;
@@ -98,6 +102,13 @@ class FileOps {
     virtual std::error_code Status(Handle file, FileStatus& status) = 0;
     /// What the system says of the file at a path, a link not followed.
     virtual std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) = 0;
+    /// What the system says of the file a path names, links followed.
+    virtual std::error_code TargetStatusAt(const std::filesystem::path& path,
+                                           FileStatus& status) = 0;
+    /// The paths of what a folder holds ("." and ".." left out), in no
+    /// particular order.
+    virtual std::error_code ListFolder(const std::filesystem::path& folder,
+                                       std::vector<std::filesystem::path>& entries) = 0;
 
     /// Creates a file without a name in the folder, open for reading and
     /// writing, where the system can (Linux's O_TMPFILE): a crash leaves

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/file_io.h"
 
@@ -28,6 +31,8 @@ FileStatus FromStat(const struct stat& info) {
     status.identity = {static_cast<std::uint64_t>(info.st_dev),
                        static_cast<std::uint64_t>(info.st_ino)};
     status.regular = S_ISREG(info.st_mode);
+    status.directory = S_ISDIR(info.st_mode);
+    status.modified = static_cast<std::int64_t>(info.st_mtime);
     status.mode = static_cast<unsigned>(info.st_mode & 07777);
     status.owner = static_cast<std::uint32_t>(info.st_uid);
     status.group = static_cast<std::uint32_t>(info.st_gid);
@@ -100,6 +105,34 @@ class PosixFileOps final : public FileOps {
         }
         status = FromStat(info);
         return {};
+    }
+
+    std::error_code TargetStatusAt(const std::filesystem::path& path, FileStatus& status) override {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            return LastError();
+        }
+        status = FromStat(info);
+        return {};
+    }
+
+    std::error_code ListFolder(const std::filesystem::path& folder,
+                               std::vector<std::filesystem::path>& entries) override {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) {
+            return LastError();
+        }
+        entries.clear();
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                entries.push_back(folder / entry->d_name);
+            }
+        }
+        const std::error_code e = errno != 0 ? LastError() : std::error_code();
+        ::closedir(dir);
+        return e;
     }
 
     std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) override {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/file_io.h"
 
@@ -45,8 +47,31 @@ std::error_code StatusOf(HANDLE h, FileStatus& status) {
         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow};
     status.regular =
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // 100-nanosecond steps since 1601.
+    const std::uint64_t written =
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32U) |
+        info.ftLastWriteTime.dwLowDateTime;
+    constexpr std::uint64_t kStepsFrom1601To1970 = 116444736000000000ULL;
+    status.modified = written > kStepsFrom1601To1970
+                          ? static_cast<std::int64_t>((written - kStepsFrom1601To1970) / 10000000U)
+                          : 0;
     status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32U) | info.nFileSizeLow;
     return {};
+}
+
+// The status of what `path` names, opened for its attributes only; `flags`
+// FILE_FLAG_OPEN_REPARSE_POINT keeps a link from being followed.
+std::error_code StatusAtPath(const std::filesystem::path& path, DWORD flags, FileStatus& status) {
+    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    const auto e = StatusOf(h, status);
+    CloseHandle(h);
+    return e;
 }
 
 class WindowsFileOps final : public FileOps {
@@ -90,16 +115,32 @@ class WindowsFileOps final : public FileOps {
     }
 
     std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) override {
-        const HANDLE h = CreateFileW(
-            path.c_str(), FILE_READ_ATTRIBUTES,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        return StatusAtPath(path, FILE_FLAG_OPEN_REPARSE_POINT, status);
+    }
+
+    std::error_code TargetStatusAt(const std::filesystem::path& path, FileStatus& status) override {
+        return StatusAtPath(path, 0, status);
+    }
+
+    std::error_code ListFolder(const std::filesystem::path& folder,
+                               std::vector<std::filesystem::path>& entries) override {
+        WIN32_FIND_DATAW found{};
+        const HANDLE h = FindFirstFileW((folder / L"*").c_str(), &found);
         if (h == INVALID_HANDLE_VALUE) {
             return LastError();
         }
-        const auto e = StatusOf(h, status);
-        CloseHandle(h);
-        return e;
+        entries.clear();
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..") {
+                entries.push_back(folder / found.cFileName);
+            }
+        } while (FindNextFileW(h, &found));
+        const DWORD last = GetLastError();
+        FindClose(h);
+        return last == ERROR_NO_MORE_FILES
+                   ? std::error_code()
+                   : std::error_code(static_cast<int>(last), std::system_category());
     }
 
     std::error_code CreateUnnamed(const std::filesystem::path&, int, Handle&) override {

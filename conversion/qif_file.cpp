@@ -7,7 +7,6 @@
 #include <system_error>
 #include <variant>
 
-#include "common/file_exists.h"
 #include "conversion/qif_reader.h"
 #include "statement/statement_layout.h"
 #include "statement/tsw_file.h"
@@ -180,8 +179,7 @@ bool CQIFFile::OpenFile(const std::filesystem::path& sQIFFilePath) {
         report_ = Failed(ConversionStatus::QifUnreadable, "no file name was given");
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(sQIFFilePath, ec)) {
+    if (FileStatus status; !ops_.TargetStatusAt(sQIFFilePath, status) && status.directory) {
         report_ = Failed(ConversionStatus::QifUnreadable, "it is a folder");
         return false;
     }
@@ -531,15 +529,18 @@ CQIFFile::Pass CQIFFile::Convert(std::string_view bytes, const CAcctInfo& accoun
 }
 
 bool CQIFFile::StatementPathFits(const std::filesystem::path& tsw) {
-    std::error_code ec;
-    if (FileExists(tsw) && std::filesystem::equivalent(qifPath_, tsw, ec)) {
+    FileStatus target;
+    const bool there = !ops_.TargetStatusAt(tsw, target);
+    FileStatus qif;
+    if (there && !target.directory && !ops_.TargetStatusAt(qifPath_, qif) &&
+        qif.identity == target.identity) {
         report_ = Failed(ConversionStatus::StatementUnwritable,
                          "it is the QIF file being converted; please give the converted file a "
                          "name of its own");
         report_.reasonAdvises = true;
         return false;
     }
-    if (std::filesystem::is_directory(tsw, ec)) {
+    if (there && target.directory) {
         report_ = Failed(ConversionStatus::StatementUnwritable,
                          "a folder has that name; please give the converted file a name of its "
                          "own");

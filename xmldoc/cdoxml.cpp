@@ -4,7 +4,6 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
-#include <fstream>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -242,13 +241,12 @@ bool CDoXML::LoadDocument(SourceKind kind, const std::filesystem::path& file,
 // The oldest parser refuses some strings that it reads from a file.
 bool CDoXML::RetryThroughFile(std::string_view source, bool bolVerboseError) {
     const auto tempFile = tempFolder_ / kTempFileName;
-    {
-        std::ofstream out(tempFile, std::ios::binary | std::ios::trunc);
-        out << source << "\r\n";
-    }
+    // A file that cannot be written fails the load that follows, which
+    // says why.
+    FileOps& ops = SystemFileOps();
+    WriteFileWhole(tempFile, {source, "\r\n"}, kPrivateFileMode, ops, Overwrite::Any());
     const bool result = OpenFromFile(tempFile, bolVerboseError);
-    std::error_code ignored;
-    std::filesystem::remove(tempFile, ignored);
+    ops.Remove(tempFile);
     return result;
 }
 

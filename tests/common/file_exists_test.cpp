@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 
 namespace qifimport {
@@ -36,6 +37,10 @@ TEST(FileExists, TellsFilesFromFoldersAndNothing) {
     for (const auto& c : cases) {
         EXPECT_EQ(FileExists(c.path), c.expected) << c.path;
     }
+    // A file whose attributes cannot be read is not taken as there.
+    testing::FailingFileOps failing(testing::FailingFileOps::Step::TargetStatusAt,
+                                    std::errc::permission_denied);
+    EXPECT_FALSE(FileExists(dir / "plain.qif", failing));
     // Windows removes no read-only file.
     fs::permissions(dir / "readonly.qif", fs::perms::owner_write, fs::perm_options::add);
 }

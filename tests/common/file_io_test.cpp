@@ -113,8 +113,12 @@ TEST(NewFile, ReplacesOnlyWhatItMay) {
             if (c.appears) {
                 // Both ways of placing the file make this call after the
                 // target was looked at and before the rename.
-                ops.Before(unnamed ? Step::Link : Step::Close,
-                           [&] { WriteFile(target, "appeared"); });
+#ifdef _WIN32
+                const Step placing = Step::Close;  // no unnamed files there
+#else
+                const Step placing = unnamed ? Step::Link : Step::Close;
+#endif
+                ops.Before(placing, [&] { WriteFile(target, "appeared"); });
             }
             const std::string before = c.appears ? "appeared" : ReadFile(target);
             NewFile file(target, kPrivateFileMode, ops);
@@ -275,6 +279,14 @@ TEST(NewFile, RemovesItsOwnStaleTemporaryFiles) {
             std::filesystem::last_write_time(dir / name, old);
         }
     }
+    {
+        // A folder that cannot be listed keeps everything, and the write
+        // goes on.
+        FailingFileOps unlisted(Step::ListFolder, std::errc::permission_denied);
+        unlisted.NoUnnamedFiles();
+        ASSERT_FALSE(WriteFileWhole(dir / "out.tsw", {"new"}, kPrivateFileMode, unlisted).failed());
+        EXPECT_EQ(Names(dir.path()).size(), std::size(stale) + std::size(kept));
+    }
     FailingFileOps ops(Step::None, std::errc::io_error);
     ops.NoUnnamedFiles();
     ASSERT_FALSE(WriteFileWhole(dir / "out.tsw", {"new"}, kPrivateFileMode, ops).failed());
@@ -369,7 +381,9 @@ TEST(HandOffName, OnlyStaleOnesOfThePatternAreRemoved) {
         std::filesystem::last_write_time(entry.path(), old);
     }
     std::filesystem::create_directory(dir / "Old.handed-off-abcdefghij.TSW");
-    std::filesystem::last_write_time(dir / "Old.handed-off-abcdefghij.TSW", old);
+    // Wine cannot date a folder back; a young folder must stay as well.
+    std::error_code undated;
+    std::filesystem::last_write_time(dir / "Old.handed-off-abcdefghij.TSW", old, undated);
     WriteFile(dir / "July.handed-off-klmnopqrst.TSW", "young");
     RemoveStaleHandOffNames(dir.path());
     std::vector<std::string> expected(std::begin(kept), std::end(kept));

@@ -265,7 +265,9 @@ TEST(Ledger, AFailedWriteKeepsTheOldLedgerAndLeavesNothing) {
         // The first close is the old ledger's, read again under the lock.
         {Step::Close, 1, false, std::errc::io_error},
         {Step::CreateNew, 0, false, std::errc::read_only_file_system},
+#ifndef _WIN32  // Windows makes no unnamed files, so it names none
         {Step::Link, 0, true, std::errc::no_space_on_device},
+#endif
         {Step::Replace, 0, false, std::errc::permission_denied},
     };
     for (const auto& c : cases) {
@@ -313,6 +315,13 @@ class SlowFileOps final : public FileOps {
     }
     std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) override {
         return System().StatusAt(path, status);
+    }
+    std::error_code TargetStatusAt(const std::filesystem::path& path, FileStatus& status) override {
+        return System().TargetStatusAt(path, status);
+    }
+    std::error_code ListFolder(const std::filesystem::path& folder,
+                               std::vector<std::filesystem::path>& entries) override {
+        return System().ListFolder(folder, entries);
     }
     std::error_code CreateUnnamed(const std::filesystem::path& folder, int mode,
                                   Handle& file) override {

@@ -35,6 +35,8 @@ class FailingFileOps final : public FileOps {
         Replace,
         MoveNew,
         SyncFolder,
+        TargetStatusAt,
+        ListFolder,
     };
 
     FailingFileOps(Step step, std::errc error, int skip = 0)
@@ -84,6 +86,21 @@ class FailingFileOps final : public FileOps {
     }
     std::error_code StatusAt(const std::filesystem::path& path, FileStatus& status) override {
         return System().StatusAt(path, status);
+    }
+    // Recorded only when they are the step that fails, so that the calls
+    // of the writes stay as they are.
+    std::error_code TargetStatusAt(const std::filesystem::path& path, FileStatus& status) override {
+        if (step_ == Step::TargetStatusAt && Fails(Step::TargetStatusAt, "TargetStatusAt")) {
+            return failure_;
+        }
+        return System().TargetStatusAt(path, status);
+    }
+    std::error_code ListFolder(const std::filesystem::path& folder,
+                               std::vector<std::filesystem::path>& entries) override {
+        if (step_ == Step::ListFolder && Fails(Step::ListFolder, "ListFolder")) {
+            return failure_;
+        }
+        return System().ListFolder(folder, entries);
     }
     std::error_code CreateUnnamed(const std::filesystem::path& folder, int mode,
                                   Handle& file) override {

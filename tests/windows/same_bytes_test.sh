@@ -87,5 +87,7 @@ for name in "${names[@]}"; do
   fi
 done
 echo "same bytes: ${#names[@]} files, $same alike ($converted converted), $differ differ"
-# Alike because both refused every file would prove nothing.
-[ "$differ" -eq 0 ] && [ "$converted" -ge 200 ]
+# Alike because both refused every file would prove nothing. (Files without
+# transactions are refused, not written as empty statements: 190 of the
+# corpus convert.)
+[ "$differ" -eq 0 ] && [ "$converted" -ge 180 ]

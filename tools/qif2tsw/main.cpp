@@ -204,12 +204,12 @@ std::optional<Exit> CheckArguments(const Options& options) {
     // A path whose state cannot be read (no access to its folder, a loop of
     // links, a name too long) is left to the conversion, which says why it
     // cannot write there.
-    std::error_code ec;
-    const auto status = fs::symlink_status(utf8::ToPath(output), ec);
-    if (fs::is_directory(status)) {
+    FileStatus status;
+    const bool there = !SystemFileOps().StatusAt(utf8::ToPath(output), status);
+    if (there && status.directory) {
         return UsageError(cli::OutputIsFolder(output));
     }
-    if (!options.force && fs::exists(status)) {
+    if (!options.force && there) {
         return UsageError(cli::OutputExists(output));
     }
     return std::nullopt;
