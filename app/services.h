@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/file_io.h"
-#include "common/messages.h"
+#include "common/message_box.h"
 #include "conversion/conversion_report.h"
 
 class QWidget;

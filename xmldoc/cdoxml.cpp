@@ -11,7 +11,7 @@
 
 #include "common/app_folder.h"
 #include "common/file_io.h"
-#include "common/messages.h"
+#include "common/message_box.h"
 #include "common/utf8.h"
 #include "xmldoc/child_index.h"
 #include "xmldoc/libxml_errors.h"

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "app/services.h"
-#include "common/messages.h"
+#include "common/message_box.h"
 
 namespace qifimport {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
+#include "common/message_box.h"
 
 namespace qifimport::testing {
 

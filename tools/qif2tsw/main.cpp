@@ -14,16 +14,16 @@
 #include <variant>
 #include <vector>
 
-#include "common/command_line.h"
 #include "common/file_io.h"
-#include "common/messages.h"
+#include "common/message_box.h"
+#include "common/program_arguments.h"
 #include "common/utf8.h"
 #include "conversion/account_list.h"
 #include "conversion/qif_fields.h"
 #include "conversion/qif_file.h"
 #include "ledger/ledger.h"
 #include "statement/tsw_file.h"
-#include "tools/qif2tsw/messages.h"
+#include "tools/qif2tsw/cli_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/command_line.h"
+#include "common/program_arguments.h"
 
 namespace qifimport {
 

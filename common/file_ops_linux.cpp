@@ -60,7 +60,7 @@ std::string DescriptorPath(FileOps::Handle file) {
     return "/proc/self/fd/" + std::to_string(Descriptor(file));
 }
 
-class PosixFileOps final : public FileOps {
+class LinuxFileOps final : public FileOps {
   public:
     std::error_code OpenRead(const std::filesystem::path& path, bool followLinks,
                              Handle& file) override {
@@ -300,7 +300,7 @@ class PosixFileOps final : public FileOps {
 }  // namespace
 
 FileOps& SystemFileOps() {
-    static PosixFileOps ops;
+    static LinuxFileOps ops;
     return ops;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/command_line.h"
+#include "common/program_arguments.h"
 #include "common/utf8.h"
 
 namespace qifimport {

@@ -1,4 +1,4 @@
-#include "tools/qif2tsw/messages.h"
+#include "tools/qif2tsw/cli_text.h"
 
 namespace qifimport::cli {
 
