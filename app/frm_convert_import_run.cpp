@@ -16,6 +16,7 @@
 #include "app/messages.h"
 #include "app/paths.h"
 #include "common/file_io.h"
+#include "common/hand_off_name.h"
 #include "common/utf8.h"
 #include "statement/tsw_file.h"
 

@@ -1,48 +1,17 @@
 #include "common/file_io.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <random>
-#include <vector>
 
+#include "common/file_names.h"
 #include "common/utf8.h"
 
 namespace qifimport {
 
 namespace {
 
-constexpr std::size_t kNameDigits = 10;
-constexpr char kNameAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr auto kStaleAfter = std::chrono::hours(24);
-
-constexpr std::string_view kHandOffMarker = ".handed-off-";
-
-// Digits and small letters nobody else is likely to pick: the folder may be
-// shared with other programs and runs, and the names are made where one
-// that exists is refused, so a clash only costs a retry.
-std::string RandomDigits() {
-    static std::atomic<unsigned> counter{0};
-    std::uint64_t seed =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    try {
-        std::random_device device;
-        seed ^= (static_cast<std::uint64_t>(device()) << 32U) ^ device();
-    } catch (...) {
-        // The clock and the counter still make the name unique enough.
-    }
-    seed += counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL;
-    std::string digits;
-    for (std::size_t i = 0; i < kNameDigits; ++i) {
-        digits += kNameAlphabet[seed % 36];
-        seed /= 36;
-    }
-    return digits;
-}
-
-bool AreNameDigits(std::string_view text) {
-    return text.size() == kNameDigits && text.find_first_not_of(kNameAlphabet) == std::string::npos;
-}
+using file_names::AreNameDigits;
+using file_names::kNameDigits;
+using file_names::RandomDigits;
 
 // A temporary name for a new file that is to become `target`.
 std::filesystem::path TemporaryName(const std::filesystem::path& target) {
@@ -65,71 +34,13 @@ bool IsTemporaryNameOf(const std::filesystem::path& candidate,
     return AreNameDigits(std::string_view(name).substr(stem.size(), kNameDigits));
 }
 
-// Removes the files of the folder that `ours` says this program made, once
-// a day old: only regular files of the current user, so a run going on
-// beside this one keeps its own and nobody else's file goes.
-template <typename Ours>
-void RemoveStale(const std::filesystem::path& folder, Ours ours, FileOps& ops) {
-    std::vector<std::filesystem::path> entries;
-    if (ops.ListFolder(folder, entries)) {
-        return;
-    }
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    for (const auto& path : entries) {
-        if (!ours(path)) {
-            continue;
-        }
-        FileStatus status;
-        if (!ops.StatusAt(path, status) && status.regular && status.owner == CurrentUserId() &&
-            now - status.modified > std::chrono::seconds(kStaleAfter).count()) {
-            ops.Remove(path);
-        }
-    }
-}
-
 // Temporary files of earlier runs for `target` that a crash left where
 // files cannot be created unnamed.
 void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& ops) {
-    RemoveStale(
+    file_names::RemoveStale(
         FolderOf(target),
         [&target](const std::filesystem::path& path) { return IsTemporaryNameOf(path, target); },
         ops);
-}
-
-// A copy of the file at `file` under a hand-off name, from the bytes of the
-// open file once it is known to be `written`.
-HandOffFile CopyUnderHandOffName(const std::filesystem::path& file, FileIdentity written,
-                                 FileOps& ops) {
-    FileOps::Handle handle{};
-    if (ops.OpenRead(file, false, handle)) {
-        return {};
-    }
-    FileStatus status;
-    const bool known = !ops.Status(handle, status);
-    const bool ours = known && status.identity == written;
-    std::string bytes;
-    const bool read = ours && !ReadToEnd(handle, file, bytes, ops).failed();
-    ops.Close(handle);
-    if (known && !ours) {
-        return {HandOffFile::Kind::Replaced, {}};
-    }
-    if (!read) {
-        return {};
-    }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const auto name = HandOffName(file);
-        const FileError error =
-            WriteFileWhole(name, {bytes}, kPrivateFileMode, ops, Overwrite::None());
-        if (!error.failed()) {
-            return {HandOffFile::Kind::Copy, name};
-        }
-        if (error.code != std::errc::file_exists) {
-            break;
-        }
-    }
-    return {};
 }
 
 // True for the errors of a link that the system cannot make at all, as
@@ -518,65 +429,6 @@ FileError WriteFileWhole(const std::filesystem::path& target,
         error.path = target;
     }
     return error;
-}
-
-std::filesystem::path HandOffName(const std::filesystem::path& file) {
-    const auto extension = file.extension();
-    auto name = file.filename();
-    if (!extension.empty()) {
-        name = file.stem();
-    }
-    name += std::string(kHandOffMarker) + RandomDigits();
-    name += extension;
-    return FolderOf(file) / name;
-}
-
-bool IsHandOffName(const std::filesystem::path& candidate) {
-    const std::string name = utf8::FromPath(candidate.filename());
-    std::string_view rest = name;
-    // The extension, where the name has one beyond the marker's own dot.
-    const auto dot = rest.rfind('.');
-    if (dot != std::string_view::npos && rest.substr(dot).rfind(kHandOffMarker, 0) != 0) {
-        if (dot + 1 == rest.size()) {
-            return false;
-        }
-        rest = rest.substr(0, dot);
-    }
-    if (rest.size() <= kHandOffMarker.size() + kNameDigits) {
-        return false;  // no stem before the marker
-    }
-    const auto marker = rest.size() - kNameDigits - kHandOffMarker.size();
-    return rest.substr(marker, kHandOffMarker.size()) == kHandOffMarker &&
-           AreNameDigits(rest.substr(rest.size() - kNameDigits));
-}
-
-HandOffFile MakeHandOffName(const std::filesystem::path& file, FileIdentity written, FileOps& ops) {
-    if (!written.known()) {
-        return {};  // nothing to tell this run's file by
-    }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const auto name = HandOffName(file);
-        const auto e = ops.HardLink(file, name);
-        if (!e) {
-            if (IdentityAt(name, ops) == written) {
-                return {HandOffFile::Kind::Link, name};
-            }
-            // Another run replaced the file before the link was made: the
-            // link names that run's statement.
-            ops.Remove(name);
-            return {HandOffFile::Kind::Replaced, {}};
-        }
-        if (e != std::errc::file_exists) {
-            break;
-        }
-    }
-    // A file system without links, or one that refuses them here.
-    return CopyUnderHandOffName(file, written, ops);
-}
-
-void RemoveStaleHandOffNames(const std::filesystem::path& folder, FileOps& ops) {
-    RemoveStale(
-        folder, [](const std::filesystem::path& path) { return IsHandOffName(path); }, ops);
 }
 
 }  // namespace qifimport

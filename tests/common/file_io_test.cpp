@@ -1,6 +1,7 @@
 // Writing a file whole or not at all: what is left after every fault, a
 // kill included, and who may read what was written.
 #include "common/file_io.h"
+#include "common/hand_off_name.h"
 #include "common/own_file.h"
 
 #include <gtest/gtest.h>

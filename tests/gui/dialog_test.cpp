@@ -26,6 +26,7 @@
 #include "app/paths.h"
 #include "app/platform/qt_services.h"
 #include "common/file_io.h"
+#include "common/hand_off_name.h"
 #include "common/utf8.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/failing_file_ops.h"
