@@ -369,8 +369,11 @@ TEST(HandOffName, OnlyStaleOnesOfThePatternAreRemoved) {
     TempDir dir;
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
     const char* stale[] = {"June.handed-off-abcdefghij.TSW", "May.handed-off-0123456789.tsw"};
-    const char* kept[] = {"June.handed-off-ABCDEFGHIJ.TSW", "June.handed-off-abcdefghi.TSW",
-                          "June.handed-off-abcdefghij.TSW.bak", "notes.txt"};
+    const char* kept[] = {
+#ifndef _WIN32  // a name of its own only where case tells names apart
+        "June.handed-off-ABCDEFGHIJ.TSW",
+#endif
+        "June.handed-off-abcdefghi.TSW", "June.handed-off-abcdefghij.TSW.bak", "notes.txt"};
     WriteFile(dir / "June.TSW", "statement");
     for (const char* name : stale) {
         std::filesystem::create_hard_link(dir / "June.TSW", dir / name);

@@ -242,7 +242,9 @@ key_exists 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData\S-
 pass "msiexec /i installs the $(wc -l <"$work/expected") files of the stage for every user;" \
   "one uninstall entry, $version, '$publisher'"
 
-options=(-q --force --acct-type CHECKING --currency AUD --acct-num 12345678 --branch 062000 --bid B1)
+# No ledger: the bytes are what is compared, and what a user's runs leave in
+# their data folder an uninstaller keeps, so it would stay after the removal.
+options=(-q --force --no-ledger --acct-type CHECKING --currency AUD --acct-num 12345678 --branch 062000 --bid B1)
 cp "$sample" "$drive_c/Temp/sample.qif"
 "$linux_qif2tsw" "${options[@]}" "$sample" "$work/linux.tsw" || fail "the Linux qif2tsw failed"
 wine 'C:\Program Files\qifimport\qif2tsw.exe' "${options[@]}" 'C:\Temp\sample.qif' \
