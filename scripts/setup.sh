@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy
   libxml2-dev libutf8proc-dev ofx
   qt6-base-dev libglib2.0-dev libchm-dev fp-utils shared-mime-info fonts-dejavu-core
   googletest libgtest-dev libgmock-dev
