@@ -19,8 +19,9 @@ struct LedgerKey {
     std::string bankId;
     std::string acctId;
 
-    /// The key of the account a statement is written for, its values as
-    /// the statement carries them.
+    /// The key of the account a statement is written for: its BID, branch
+    /// and account number as the account list gives them (the statement
+    /// carries them made fit for OFX), so every run for the account agrees.
     static LedgerKey Of(const CAcctInfo& account);
     bool operator==(const LedgerKey&) const = default;
 };
