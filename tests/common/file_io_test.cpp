@@ -1,6 +1,7 @@
 // Writing a file whole or not at all: what is left after every fault, a
 // kill included, and who may read what was written.
 #include "common/file_io.h"
+#include "common/file_names.h"
 #include "common/hand_off_name.h"
 #include "common/own_file.h"
 
@@ -365,6 +366,24 @@ TEST(HandOffName, KeepsTheExtensionAndIsKnownByItsWholePattern) {
 // Hand-off names earlier runs gave out go once a day old; a young one (a
 // program may be about to open it), a user's file that only looks like
 // one, and a folder stay.
+// The digits of the names the seam makes: ten of 0-9 and a-z, and no two
+// runs alike.
+TEST(FileNames, RandomDigitsAreTheOnesTheCleanUpKnows) {
+    const struct {
+        std::string text;
+        bool ours;
+    } cases[] = {
+        {"abcdefghij", true},  {"0123456789", true},  {"abcdefghi", false}, {"abcdefghijk", false},
+        {"ABCDEFGHIJ", false}, {"abcde-ghij", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(file_names::AreNameDigits(c.text), c.ours) << c.text;
+    }
+    const std::string first = file_names::RandomDigits();
+    EXPECT_TRUE(file_names::AreNameDigits(first)) << first;
+    EXPECT_NE(file_names::RandomDigits(), first);
+}
+
 TEST(HandOffName, OnlyStaleOnesOfThePatternAreRemoved) {
     TempDir dir;
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
