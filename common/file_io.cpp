@@ -107,7 +107,7 @@ FileError ReadToEnd(FileOps::Handle file, const std::filesystem::path& path, std
         const auto e = ops.Read(file, bytes.data() + had, kPiece, got);
         bytes.resize(had + got);
         if (e) {
-            return {"read", path, e};
+            return {FileOperation::Read, path, e};
         }
         if (got == 0) {
             return {};
@@ -121,7 +121,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, File
     FileError failure;
     std::string bytes;
     if (const auto e = ops.OpenRead(path, true, file)) {
-        failure = {"open", path, e};
+        failure = {FileOperation::Open, path, e};
     } else {
         failure = ReadToEnd(file, path, bytes, ops);
         ops.Close(file);
@@ -164,7 +164,7 @@ NewFile::NewFile(const std::filesystem::path& target, int mode, FileOps& ops)
         }
     }
     if (ec) {
-        error_ = {"create", FolderOf(target), ec};
+        error_ = {FileOperation::Create, FolderOf(target), ec};
         path_.clear();
         return;
     }
@@ -185,7 +185,8 @@ void NewFile::Discard() {
     }
 }
 
-bool NewFile::Fail(const char* operation, const std::filesystem::path& path, std::error_code code) {
+bool NewFile::Fail(FileOperation operation, const std::filesystem::path& path,
+                   std::error_code code) {
     if (!error_.failed()) {
         error_ = {operation, path, code};
     }
@@ -204,7 +205,7 @@ bool NewFile::Write(std::string_view bytes) {
     }
     if (bytes.size() >= kBufferSize) {
         if (const auto e = ops_.Write(file_, bytes)) {
-            return Fail("write", target_, e);
+            return Fail(FileOperation::Write, target_, e);
         }
         return true;
     }
@@ -219,7 +220,7 @@ bool NewFile::FlushBuffer() {
     const auto e = ops_.Write(file_, buffer_);
     buffer_.clear();
     if (e) {
-        return Fail("write", target_, e);
+        return Fail(FileOperation::Write, target_, e);
     }
     return true;
 }
@@ -229,7 +230,7 @@ void NewFile::Close() {
         open_ = false;
         // A close can fail too (a delayed write error): then nothing was written.
         if (const auto e = ops_.Close(file_)) {
-            Fail("close", target_, e);
+            Fail(FileOperation::Close, target_, e);
         }
     }
 }
@@ -240,7 +241,7 @@ bool NewFile::Finish() {
         return false;
     }
     if (const auto e = ops_.Flush(file_)) {
-        return Fail("flush", target_, e);
+        return Fail(FileOperation::Flush, target_, e);
     }
     return true;
 }
@@ -262,11 +263,12 @@ bool NewFile::GiveName() {
         }
         if (e != std::errc::file_exists) {
             path_.clear();
-            return Fail("create", FolderOf(target_), e);
+            return Fail(FileOperation::Create, FolderOf(target_), e);
         }
     }
     path_.clear();
-    return Fail("create", FolderOf(target_), std::make_error_code(std::errc::file_exists));
+    return Fail(FileOperation::Create, FolderOf(target_),
+                std::make_error_code(std::errc::file_exists));
 }
 
 bool NewFile::NameByCopy() {
@@ -281,7 +283,7 @@ bool NewFile::NameByCopy() {
     }
     if (e) {
         path_.clear();
-        return Fail("create", FolderOf(target_), e);
+        return Fail(FileOperation::Create, FolderOf(target_), e);
     }
     const FileOps::Handle unnamed = file_;
     file_ = copy;
@@ -298,7 +300,7 @@ bool NewFile::NameByCopy() {
         e = ops_.Flush(file_);
     }
     ops_.Close(unnamed);
-    return e ? Fail("write", target_, e) : true;
+    return e ? Fail(FileOperation::Write, target_, e) : true;
 }
 
 // Puts the finished file at the target as the overwrite rule allows.
@@ -310,7 +312,7 @@ bool NewFile::PlaceAt(const std::filesystem::path& target, const Overwrite& over
         if (!exists) {
             kind = Overwrite::Kind::Nothing;  // it went; nothing may come in its place
         } else if (old.identity != overwrite.file) {
-            return Fail("replace", target, make_error_code(FileConflict::Changed));
+            return Fail(FileOperation::Replace, target, make_error_code(FileConflict::Changed));
         }
     }
     // A file that may replace another gets a temporary name first, for the
@@ -347,7 +349,7 @@ bool NewFile::PlaceAt(const std::filesystem::path& target, const Overwrite& over
         e = ops_.Replace(path_, target);
     }
     if (e) {
-        return Fail("replace", target, e);
+        return Fail(FileOperation::Replace, target, e);
     }
     named_ = false;  // the temporary name, if any, is gone with the rename
     path_.clear();
@@ -397,7 +399,7 @@ FileError NewFile::Abandon() {
     // Nothing of a failed file stays behind, not even until this object goes.
     Discard();
     if (!error_.failed()) {
-        Fail("write", target_, std::make_error_code(std::errc::io_error));
+        Fail(FileOperation::Write, target_, std::make_error_code(std::errc::io_error));
     }
     return error_;
 }

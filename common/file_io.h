@@ -12,11 +12,23 @@
 
 namespace qifimport {
 
+/// What was being done to a file when it failed.
+enum class FileOperation {
+    None,     ///< nothing failed
+    Open,     ///< opening a file to read it
+    Read,     ///< reading an open file
+    Create,   ///< creating a new file (or the folder's temporary file)
+    Write,    ///< writing to a new file
+    Flush,    ///< flushing a new file's bytes to the disk
+    Close,    ///< closing a new file
+    Replace,  ///< putting a new file in the target's place
+    Lock,     ///< taking a lock file's lock
+};
+
 /// A file operation that failed: what was being done, to which file, and the
 /// system's error. A default-constructed one stands for success.
 struct FileError {
-    /// "open", "read", "create", "write", "flush", "close" or "replace".
-    std::string operation;
+    FileOperation operation = FileOperation::None;
     std::filesystem::path path;
     std::error_code code;
 
@@ -247,7 +259,7 @@ class NewFile {
     void Discard();
     // Discards a file that failed and gives why.
     FileError Abandon();
-    bool Fail(const char* operation, const std::filesystem::path& path, std::error_code code);
+    bool Fail(FileOperation operation, const std::filesystem::path& path, std::error_code code);
     bool PlaceAt(const std::filesystem::path& target, const Overwrite& overwrite);
     bool GiveName();
     // Where an unnamed file cannot be given a name, what it holds goes into

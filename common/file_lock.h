@@ -23,7 +23,7 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    /// Operation "lock", the lock file and why; success when it is held.
+    /// FileOperation::Lock, the lock file and why; success when it is held.
     const FileError& error() const { return error_; }
 
   private:

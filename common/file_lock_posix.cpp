@@ -21,7 +21,7 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
     if (fd < 0) {
-        error_ = {"lock", path, {errno, std::generic_category()}};
+        error_ = {FileOperation::Lock, path, {errno, std::generic_category()}};
         return;
     }
     // flock, not fcntl locks: those belong to the process, so two threads
@@ -37,11 +37,11 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
             continue;
         }
         if (errno != EWOULDBLOCK) {
-            error_ = {"lock", path, {errno, std::generic_category()}};
+            error_ = {FileOperation::Lock, path, {errno, std::generic_category()}};
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error_ = {"lock", path, make_error_code(FileConflict::Locked)};
+            error_ = {FileOperation::Lock, path, make_error_code(FileConflict::Locked)};
             break;
         }
         std::this_thread::sleep_for(kRetryEvery);

@@ -23,7 +23,7 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error_ = {"lock", path, LastError()};
+        error_ = {FileOperation::Lock, path, LastError()};
         return;
     }
     // A lock on the first byte, which every run takes alike; it belongs to
@@ -37,11 +37,11 @@ FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds 
             return;
         }
         if (GetLastError() != ERROR_LOCK_VIOLATION) {
-            error_ = {"lock", path, LastError()};
+            error_ = {FileOperation::Lock, path, LastError()};
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            error_ = {"lock", path, make_error_code(FileConflict::Locked)};
+            error_ = {FileOperation::Lock, path, make_error_code(FileConflict::Locked)};
             break;
         }
         Sleep(static_cast<DWORD>(kRetryEvery.count()));

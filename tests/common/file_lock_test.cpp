@@ -24,7 +24,7 @@ TEST(FileLock, ASecondHolderWaitsForTheFirst) {
         const FileLock second(path, 100ms);
         EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);  // it waited
         EXPECT_EQ(second.error().code, make_error_code(FileConflict::Locked));
-        EXPECT_EQ(second.error().operation, "lock");
+        EXPECT_EQ(second.error().operation, FileOperation::Lock);
         EXPECT_EQ(second.error().Reason(), "another run of the program is using it");
     }
     first.reset();
