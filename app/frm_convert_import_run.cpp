@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/frm_choose_account.h"
+#include "app/choose_account_window.h"
 #include "app/frm_review.h"
 #include "app/frm_splash.h"
 #include "app/main_module.h"

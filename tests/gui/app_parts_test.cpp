@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include "app/choose_account_window.h"
 #include "app/command_line.h"
-#include "app/frm_choose_account.h"
 #include "app/frm_convert_import.h"
 #include "app/paths.h"
 #include "common/utf8.h"
@@ -76,19 +76,19 @@ TEST(ChooseAccount, ListsTheAccountsAndGivesThePickedOne) {
         {3, "Visa", "CCard", 1, "20240602", "20240602"},
     };
     {
-        frmChooseAccount window(nullptr, "june.qif", accounts);
-        ASSERT_EQ(window.List1->count(), 2);
-        EXPECT_EQ(window.List1->item(0)->text(),
+        ChooseAccountWindow window(nullptr, "june.qif", accounts);
+        ASSERT_EQ(window.accountList->count(), 2);
+        EXPECT_EQ(window.accountList->item(0)->text(),
                   "the file's first account - 2 transactions, 1 June 2024 to 3 June 2024");
-        EXPECT_EQ(window.List1->item(1)->text(),
+        EXPECT_EQ(window.accountList->item(1)->text(),
                   "Visa - 1 transaction, 2 June 2024 to 2 June 2024");
-        EXPECT_EQ(window.List1->currentRow(), 0);
+        EXPECT_EQ(window.accountList->currentRow(), 0);
     }
     for (const bool cancel : {false, true}) {
         QTimer::singleShot(0, [cancel] {
-            auto* window = qobject_cast<frmChooseAccount*>(QApplication::activeModalWidget());
+            auto* window = qobject_cast<ChooseAccountWindow*>(QApplication::activeModalWidget());
             ASSERT_NE(window, nullptr);
-            window->List1->setCurrentRow(1);
+            window->accountList->setCurrentRow(1);
             cancel ? window->reject() : window->accept();
         });
         WindowAccountChoice choice;

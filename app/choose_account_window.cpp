@@ -1,4 +1,4 @@
-#include "app/frm_choose_account.h"
+#include "app/choose_account_window.h"
 
 #include <QDialogButtonBox>
 
@@ -12,44 +12,45 @@
 
 namespace qifimport {
 
-frmChooseAccount::frmChooseAccount(QWidget* owner, const QString& qifPath,
-                                   const std::vector<QifAccountSummary>& accounts)
+ChooseAccountWindow::ChooseAccountWindow(QWidget* owner, const QString& qifPath,
+                                         const std::vector<QifAccountSummary>& accounts)
     : QDialog(owner) {
-    setObjectName(QStringLiteral("frmChooseAccount"));
+    setObjectName(QStringLiteral("ChooseAccountWindow"));
     setWindowTitle(text::ChooseAccountTitle());
     auto* label = new QLabel(text::ChooseAccountText(qifPath), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
+    accountList = new QListWidget(this);
+    accountList->setObjectName(QStringLiteral("accountList"));
     for (const auto& account : accounts) {
-        List1->addItem(text::AccountChoice(account));
+        accountList->addItem(text::AccountChoice(account));
     }
-    List1->setCurrentRow(0);
+    accountList->setCurrentRow(0);
     // As high as its accounts (a few rows at least), not a screenful.
-    const int rows = std::clamp(List1->count(), 3, 12);
-    List1->setFixedHeight(List1->sizeHintForRow(0) * rows + 2 * List1->frameWidth() + 4);
+    const int rows = std::clamp(accountList->count(), 3, 12);
+    accountList->setFixedHeight(accountList->sizeHintForRow(0) * rows +
+                                2 * accountList->frameWidth() + 4);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // A double click picks the account, as in any list of choices.
-    connect(List1, &QListWidget::itemActivated, this, &QDialog::accept);
+    connect(accountList, &QListWidget::itemActivated, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
-    layout->addWidget(List1);
+    layout->addWidget(accountList);
     layout->addWidget(buttons);
     resize(std::max(480, sizeHint().width()), sizeHint().height());
-    List1->setFocus();
+    accountList->setFocus();
 }
 
 std::optional<std::size_t> WindowAccountChoice::Choose(
     QWidget* owner, const QString& qifPath, const std::vector<QifAccountSummary>& accounts) {
-    frmChooseAccount window(owner, qifPath, accounts);
-    if (window.exec() != QDialog::Accepted || window.List1->currentRow() < 0) {
+    ChooseAccountWindow window(owner, qifPath, accounts);
+    if (window.exec() != QDialog::Accepted || window.accountList->currentRow() < 0) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(window.List1->currentRow());
+    return static_cast<std::size_t>(window.accountList->currentRow());
 }
 
 }  // namespace qifimport

@@ -10,13 +10,13 @@ namespace qifimport {
 
 /// The window that asks which account of a QIF file to convert: the file's
 /// accounts with their transaction counts and periods, OK and Cancel.
-class frmChooseAccount : public QDialog {
+class ChooseAccountWindow : public QDialog {
     Q_OBJECT
   public:
-    frmChooseAccount(QWidget* owner, const QString& qifPath,
-                     const std::vector<QifAccountSummary>& accounts);
+    ChooseAccountWindow(QWidget* owner, const QString& qifPath,
+                        const std::vector<QifAccountSummary>& accounts);
 
-    QListWidget* List1;
+    QListWidget* accountList;
 };
 
 /// The account question in that window.
