@@ -6,6 +6,10 @@
 
 namespace qifimport {
 
+/// The reason given wherever memory ran out, in a sentence for the user
+/// ("... could not be written: there is not enough memory").
+inline constexpr const char* kNotEnoughMemory = "there is not enough memory";
+
 /// The text without the blanks around it: spaces, tabs, line breaks, and
 /// the no-break, thin and narrow no-break spaces (U+00A0, U+2009, U+202F)
 /// that exporters write. The one rule by which every field of a file and

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <variant>
 
+#include "common/text.h"
 #include "conversion/qif_reader.h"
 #include "statement/statement_layout.h"
 #include "statement/tsw_file.h"
@@ -366,7 +367,7 @@ ConversionReport CQIFFile::Save(const std::filesystem::path& tsw, const CAcctInf
             ConversionReport failed =
                 Failed(failure.kind == WriteFailure::Kind::None ? ConversionStatus::OutOfMemory
                                                                 : StatusOf(failure),
-                       failure.reason.empty() ? "there is not enough memory" : failure.reason);
+                       failure.reason.empty() ? kNotEnoughMemory : failure.reason);
             failed.transactionsWritten = report.transactionsWritten;
             return failed;
         }
@@ -499,11 +500,11 @@ void CQIFFile::Warn(const CAcctInfo& account, Pass& pass) const {
 }
 
 CQIFFile::Pass CQIFFile::Convert(std::string_view bytes, const CAcctInfo& account) const {
-    if (std::string why = NotQifText(bytes); !why.empty()) {
+    if (const NotQif why = WhyNotQif(bytes); why != NotQif::None) {
         Pass pass;
-        pass.report = Failed(ConversionStatus::NotQif, std::move(why));
+        pass.report = Failed(ConversionStatus::NotQif, NotQifWords(why));
         // An OFX file is a fine file of another kind: its words say what to do.
-        pass.report.reasonAdvises = LooksLikeOfx(bytes);
+        pass.report.reasonAdvises = why == NotQif::Ofx;
         return pass;
     }
     const DateOrder first =
@@ -563,7 +564,7 @@ bool CQIFFile::ReadQIF(const CAcctInfo& cAcctInf) {
         std::string bytes;
         FileError error;
         if (const auto e = ops_.Rewind(file_)) {
-            error = {"read", qifPath_, e};
+            error = {FileOperation::Read, qifPath_, e};
         } else {
             error = ReadToEnd(file_, qifPath_, bytes, ops_);
         }
@@ -578,9 +579,9 @@ bool CQIFFile::ReadQIF(const CAcctInfo& cAcctInf) {
             read_ = report_;
         }
     } catch (const std::bad_alloc&) {
-        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+        report_ = Failed(ConversionStatus::OutOfMemory, kNotEnoughMemory);
     } catch (const std::length_error&) {
-        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+        report_ = Failed(ConversionStatus::OutOfMemory, kNotEnoughMemory);
     }
     return report_.status == ConversionStatus::Read;
 }
@@ -598,9 +599,9 @@ bool CQIFFile::WriteTSW(const std::filesystem::path& sTSWFilePath, const CAcctIn
     try {
         report_ = Save(sTSWFilePath, cAcctInf, keep, closingBalance);
     } catch (const std::bad_alloc&) {
-        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+        report_ = Failed(ConversionStatus::OutOfMemory, kNotEnoughMemory);
     } catch (const std::length_error&) {
-        report_ = Failed(ConversionStatus::OutOfMemory, "there is not enough memory");
+        report_ = Failed(ConversionStatus::OutOfMemory, kNotEnoughMemory);
     } catch (const XmlError& e) {
         // No parser object could be made for the statement.
         report_ = Failed(ConversionStatus::StatementUnwritable, e.what());

@@ -411,9 +411,9 @@ bool LooksLikeOfx(std::string_view bytes) {
             (ContainsNoCase(start, "<?OFX") || ContainsNoCase(start, "<OFX>")));
 }
 
-std::string NotQifText(std::string_view bytes) {
+NotQif WhyNotQif(std::string_view bytes) {
     if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-        return {};  // UTF-16 told by its byte order mark
+        return NotQif::None;  // UTF-16 told by its byte order mark
     }
     const std::string_view head = bytes.substr(0, 65536);
     std::size_t nulEven = 0;
@@ -432,31 +432,51 @@ std::string NotQifText(std::string_view bytes) {
     const auto mostly = [half](std::size_t n) { return n * 10 >= half * 9; };
     const auto few = [half](std::size_t n) { return n * 10 <= half; };
     if (half > 0 && ((mostly(nulEven) && few(nulOdd)) || (mostly(nulOdd) && few(nulEven)))) {
-        return "it looks like UTF-16 text without the byte order mark that tells it; "
-               "please save it as UTF-8 or Windows-1252 text";
+        return NotQif::Utf16WithoutMark;
     }
     // A few stray control bytes in a payee are no reason to refuse a file,
     // however short; a program, an image or an archive is full of them.
     const std::size_t nuls = nulEven + nulOdd;
     if (nuls > 8 && nuls * 100 > head.size()) {
-        return "it holds NUL bytes, so it is no text file at all";
+        return NotQif::NulBytes;
     }
     if (controls > 8 && controls * 100 > head.size()) {
-        return "it holds control characters that no text file has";
+        return NotQif::ControlCharacters;
     }
     if (LooksLikeOfx(bytes)) {
-        return "it is an OFX file, not a QIF file: it needs no converting. Please import it "
-               "directly into the accounting program (from its File menu)";
+        return NotQif::Ofx;
     }
     const std::string_view start = Start(bytes);
     if (!start.empty() && start.front() == '<') {
         for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title"}) {
             if (StartsWithMarkup(start, tag)) {
-                return "this looks like a web page, not the QIF file: please download the file "
-                       "again from your bank's web site";
+                return NotQif::WebPage;
             }
         }
-        return "it holds markup such as XML, not QIF";
+        return NotQif::Markup;
+    }
+    return NotQif::None;
+}
+
+std::string NotQifWords(NotQif why) {
+    switch (why) {
+        case NotQif::None:
+            break;
+        case NotQif::Utf16WithoutMark:
+            return "it looks like UTF-16 text without the byte order mark that tells it; "
+                   "please save it as UTF-8 or Windows-1252 text";
+        case NotQif::NulBytes:
+            return "it holds NUL bytes, so it is no text file at all";
+        case NotQif::ControlCharacters:
+            return "it holds control characters that no text file has";
+        case NotQif::Ofx:
+            return "it is an OFX file, not a QIF file: it needs no converting. Please import it "
+                   "directly into the accounting program (from its File menu)";
+        case NotQif::WebPage:
+            return "this looks like a web page, not the QIF file: please download the file "
+                   "again from your bank's web site";
+        case NotQif::Markup:
+            return "it holds markup such as XML, not QIF";
     }
     return {};
 }

@@ -210,12 +210,24 @@ class QifRecordReader {
     std::size_t dateLine_ = 0;
 };
 
-/// Why the bytes cannot be a QIF file at all, before any line is read:
-/// NUL bytes or other control bytes (a program or an image), UTF-16 text
-/// without its byte order mark, markup (a web page saved instead of the
-/// download), an OFX file (which needs no converting). Empty when they may
-/// be QIF.
-std::string NotQifText(std::string_view bytes);
+/// Why the bytes cannot be a QIF file at all, before any line is read.
+enum class NotQif {
+    None,               ///< they may be QIF
+    Utf16WithoutMark,   ///< UTF-16 text without the byte order mark that tells it
+    NulBytes,           ///< full of NUL bytes: no text file at all
+    ControlCharacters,  ///< full of control bytes: a program, an image, an archive
+    Ofx,                ///< an OFX file, which needs no converting
+    WebPage,            ///< a web page saved instead of the download
+    Markup,             ///< XML or other markup
+};
+
+/// What the bytes are when they cannot be QIF: NUL bytes or other control
+/// bytes, UTF-16 text without its byte order mark, markup, an OFX file.
+NotQif WhyNotQif(std::string_view bytes);
+
+/// Why such bytes are refused, and what to do, in words for the user;
+/// empty for NotQif::None.
+std::string NotQifWords(NotQif why);
 
 /// True for the start of an OFX file: its SGML header ("OFXHEADER:") or
 /// its XML processing instruction or root ("<?OFX", "<OFX>").

@@ -8,12 +8,13 @@
 #include <system_error>
 
 #include "common/file_io.h"
+#include "common/text.h"
 
 namespace qifimport {
 
 namespace {
 
-constexpr const char* kNoMemory = "there is not enough memory";
+constexpr const char* kNoMemory = kNotEnoughMemory;
 
 }  // namespace
 

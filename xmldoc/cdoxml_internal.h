@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace qifimport::cdoxml_detail {
 
-inline constexpr const char* kNoMemory = "there is not enough memory";
+inline constexpr const char* kNoMemory = kNotEnoughMemory;
 inline constexpr const char* kNoDocument = "no XML document is loaded";
 
 inline const xmlChar* X(std::string_view s) {

@@ -1384,7 +1384,7 @@ TEST(QifReader, BytesThatCannotBeQif) {
         {"<OFX/>", "markup"},
     };
     for (const auto& c : cases) {
-        const std::string why = NotQifText(c.bytes);
+        const std::string why = NotQifWords(WhyNotQif(c.bytes));
         if (*c.says == '\0') {
             EXPECT_EQ(why, "") << c.bytes.size();
         } else {

@@ -1,5 +1,7 @@
 #include "tools/qif2tsw/cli_text.h"
 
+#include "common/text.h"
+
 namespace qifimport::cli {
 
 namespace {
@@ -223,7 +225,7 @@ std::string StatementChanged(const std::string& output) {
 }
 
 std::string OutOfMemory() {
-    return "qif2tsw: there is not enough memory";
+    return std::string("qif2tsw: ") + kNotEnoughMemory;
 }
 
 std::string Unexpected(const std::string& what) {
