@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -32,7 +33,7 @@ void AppendHex(std::string& out, const char* prefix, unsigned value, int digits)
 
 }  // namespace
 
-std::size_t BlankAt(std::string_view text, std::size_t pos) {
+std::size_t BlankAtSlowly(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) {
         return 0;
     }
@@ -100,6 +101,22 @@ std::string PrintableExcerpt(std::string_view text, std::size_t limit) {
 
 std::string ComparableText(std::string_view text) {
     text = TrimBlanks(text);
+    // Most payees and memos are ASCII: folded and collapsed in one pass.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string folded;
+        folded.reserve(text.size());
+        for (const char c : text) {
+            if (IsWhiteSpace(c)) {
+                if (folded.back() != ' ') {
+                    folded += ' ';  // never first: the text is trimmed
+                }
+            } else {
+                folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+        return folded;
+    }
     std::string collapsed;
     collapsed.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

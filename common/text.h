@@ -18,7 +18,18 @@ std::string_view TrimBlanks(std::string_view text);
 
 /// The length of the blank that starts at `pos` (see TrimBlanks), 0 when
 /// none does.
-std::size_t BlankAt(std::string_view text, std::size_t pos);
+std::size_t BlankAtSlowly(std::string_view text, std::size_t pos);
+inline std::size_t BlankAt(std::string_view text, std::size_t pos) {
+    // Nearly every byte of a file is printable ASCII and no blank: say so at
+    // once, inline, as every field's trimming asks for each of its bytes.
+    if (pos < text.size()) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c > ' ' && c < 0x80) {
+            return 0;
+        }
+    }
+    return BlankAtSlowly(text, pos);
+}
 
 /// The text in the form in which texts that read the same compare equal:
 /// trimmed (see TrimBlanks), each run of blanks inside one plain space,

@@ -154,6 +154,12 @@ namespace {
 std::string WithoutSignsAndBlanks(std::string_view text) {
     static constexpr std::array<std::string_view, 6> kDropped = {
         "$", "\xC2\xA3", "\xE2\x82\xAC", "\xC2\xA5", "'", "\xE2\x80\x99"};
+    // The usual amount is digits, a sign and a mark, with nothing to drop.
+    if (std::all_of(text.begin(), text.end(), [](char c) {
+            return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == ',';
+        })) {
+        return std::string(text);
+    }
     std::string kept;
     kept.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

@@ -90,6 +90,12 @@ TEST(TextLines, TrimBlanksTakesEveryBlankExportersWrite) {
     EXPECT_EQ(BlankAt("a\xE2\x80\xAF", 2), 0U);
     EXPECT_EQ(BlankAt("a\xC2\xA0", 1), 2U);
     EXPECT_EQ(BlankAt("a", 1), 0U);
+    for (const char c : {' ', '\t', '\n', '\r', '\v', '\f'}) {
+        EXPECT_EQ(BlankAt(std::string(1, c), 0), 1U) << int(c);
+    }
+    for (const char c : {'!', '~', '\x7F', '\x1F', '\0'}) {
+        EXPECT_EQ(BlankAt(std::string(1, c), 0), 0U) << int(c);
+    }
 }
 
 TEST(TextLines, ComparableTextFoldsWhatReadsTheSame) {
@@ -100,6 +106,12 @@ TEST(TextLines, ComparableTextFoldsWhatReadsTheSame) {
         {"Corner Cafe", "corner cafe"},
         {"  CORNER \t\xC2\xA0 cafe\xE2\x80\xAF", "corner cafe"},
         {"a  b   c", "a b c"},
+        {"\vA\t\r\nB\f", "a b"},   // every ASCII blank, inside and around
+        {"AZ@[`{az", "az@[`{az"},  // only the letters are lowered
+        {"A\x01"
+         "B",
+         "a\x01"
+         "b"},  // a control character is no blank
         {"Caf\xC3\xA9", "caf\xC3\xA9"},
         {"CAF\xC3\x89", "caf\xC3\xA9"},   // folded beyond ASCII
         {"Cafe\xCC\x81", "caf\xC3\xA9"},  // and composed
