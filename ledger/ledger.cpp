@@ -38,7 +38,14 @@ constexpr int kAsideNames = 100;
 // Tabs and line breaks would end the field or the line, and the backslash
 // starts an escape.
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
+    // Runs without a character to escape go in whole.
+    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+    for (auto at = std::find_if(text.begin(), text.end(), special); at != text.end();
+         at = std::find_if(text.begin(), text.end(), special)) {
+        const auto run = static_cast<std::size_t>(at - text.begin());
+        out.append(text.substr(0, run));
+        const char c = *at;
+        text.remove_prefix(run + 1);
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -56,6 +63,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
                 out += c;
         }
     }
+    out.append(text);
 }
 
 bool Unescape(std::string_view field, std::string& out) {
@@ -460,7 +468,7 @@ LedgerRead Ledger::Read(const LedgerKey& key) const {
     return Load(key).read;
 }
 
-LedgerWrite Ledger::Append(const LedgerKey& key, const std::vector<LedgerEntry>& entries) const {
+LedgerWrite Ledger::Append(const LedgerKey& key, std::vector<LedgerEntry> entries) const {
     using State = Loaded::State;
     LedgerWrite result;
     if (entries.empty()) {
@@ -497,12 +505,20 @@ LedgerWrite Ledger::Append(const LedgerKey& key, const std::vector<LedgerEntry>&
     }
     const Overwrite overwrite =
         loaded.state == State::Read ? Overwrite::Only(loaded.identity) : Overwrite::None();
+    for (auto& entry : entries) {
+        for (std::string* text : {&entry.payee, &entry.statement}) {
+            if (text->size() > kMaxText) {
+                *text = Kept(*text);
+            }
+        }
+    }
     std::vector<LedgerEntry>& all = loaded.read.entries;
-    all.reserve(all.size() + entries.size());
-    for (const auto& entry : entries) {
-        all.push_back(entry);
-        all.back().payee = Kept(entry.payee);
-        all.back().statement = Kept(entry.statement);
+    if (all.empty()) {
+        all = std::move(entries);
+    } else {
+        all.insert(all.end(), std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
+        entries = {};
     }
     if (all.size() > kMaxEntries) {
         all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kMaxEntries));
@@ -621,13 +637,15 @@ std::vector<LedgerEntry> EntriesFor(const Statement& statement, const std::vecto
                                     const std::string& statementName, const std::string& when) {
     std::vector<LedgerEntry> entries;
     const auto& txs = statement.transactions;
+    entries.reserve(txs.size());
+    const std::string name = Kept(statementName);
     for (std::size_t i = 0; i < txs.size(); ++i) {
         if (!handedOff.empty() && (i >= handedOff.size() || !handedOff[i])) {
             continue;
         }
         const auto& tx = txs[i];
-        entries.push_back({tx.fitid, tx.tx.sDate(), tx.amount.MinorUnits(), Kept(tx.tx.sPayee()),
-                           Kept(statementName), when});
+        entries.push_back(
+            {tx.fitid, tx.tx.sDate(), tx.amount.MinorUnits(), Kept(tx.tx.sPayee()), name, when});
     }
     return entries;
 }

@@ -112,7 +112,7 @@ class Ledger {
     /// and the file written whole. On any failure the ledger that was there
     /// stays as it was. A damaged ledger is renamed aside and a new one
     /// started; one that cannot be read is not replaced.
-    LedgerWrite Append(const LedgerKey& key, const std::vector<LedgerEntry>& entries) const;
+    LedgerWrite Append(const LedgerKey& key, std::vector<LedgerEntry> entries) const;
 
     /// The file of the account's ledger.
     std::filesystem::path PathOf(const LedgerKey& key) const;
