@@ -6,6 +6,9 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "common/kept_till_exit.h"
 #include "common/message_box.h"
 #include "common/program_arguments.h"
 #include "common/utf8.h"
@@ -476,7 +480,10 @@ int Run(const std::vector<std::string>& args) {
     StderrMessages messages;
     const bool toStandardOutput = options.files.size() > 1 && options.files[1] == "-";
     std::optional<StandardOutput> out;
-    CQIFFile reader([&] {
+    // The program ends right after the conversion: the statement read is
+    // left to the system, which takes it back faster than its destructors
+    // would.
+    CQIFFile& reader = KeepTillExit(std::make_unique<CQIFFile>([&] {
         auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
         writer->SetFitidScheme(options.fitids);
         if (toStandardOutput) {
@@ -484,7 +491,7 @@ int Run(const std::vector<std::string>& args) {
             writer->SetOutput([&out](std::string_view bytes) { return out->Write(bytes); });
         }
         return writer;
-    });
+    }));
     const ConversionReport read = Read(options, account, reader);
     if (read.status != ConversionStatus::Read) {
         return ReportFailure(options, read);
@@ -494,7 +501,8 @@ int Run(const std::vector<std::string>& args) {
         return exit->status;
     }
     const Ledger ledger(DefaultLedgerFolder());
-    const Selection selection = Select(options, ledger, account, reader.statement());
+    const Selection& selection = KeepTillExit(
+        std::make_unique<Selection>(Select(options, ledger, account, reader.statement())));
     if (const auto status = Reviewed(options, read, account, reader.statement(), selection)) {
         return *status;
     }
@@ -517,6 +525,13 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // A statement is millions of small blocks, freed at once when its
+    // document goes. Kept in glibc's fast bins they are merged again later
+    // in long sweeps that cost more than the conversion's writing; freed
+    // straight back they cost a quarter of the run less.
+    mallopt(M_MXFAST, 0);
+#endif
     // A write past the file size limit must fail and be reported, not end
     // the program half way.
     IgnoreFileSizeSignal();
