@@ -607,19 +607,30 @@ TEST(Qif2tsw, RacingRunsNeverReplaceEachOther) {
     };
     for (const auto& c : cases) {
         Cli cli;
-        WriteFile(cli.in, qif);
-        if (c.existing) {
-            WriteFile(cli.out, "an earlier statement");
-        }
         const std::string run = "\"$0\" --acct-num 1 \"$4\" \"$1\" \"$2\" ";
         const std::string script =
             run + ">\"$3/a.out\" 2>&1 & a=$!; " + run +
             ">\"$3/b.out\" 2>&1 & b=$!; "
             "wait $a; echo $? >\"$3/a.status\"; wait $b; echo $? >\"$3/b.status\"";
-        const auto r = RunCommand(
-            "sh", {"-c", script, QIF2TSW, cli.in, cli.out, cli.dir.path().string(), c.force});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string a = ReadFile(cli.dir / "a.status"), b = ReadFile(cli.dir / "b.status");
+        std::string a, b;
+        // With --force a run that starts after the other has ended may
+        // replace its statement, and both succeed: that is no race, so the
+        // pair runs again until they overlap.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            WriteFile(cli.in, qif);
+            std::filesystem::remove(cli.out);
+            if (c.existing) {
+                WriteFile(cli.out, "an earlier statement");
+            }
+            const auto r = RunCommand(
+                "sh", {"-c", script, QIF2TSW, cli.in, cli.out, cli.dir.path().string(), c.force});
+            ASSERT_EQ(r.status, 0) << r.err;
+            a = ReadFile(cli.dir / "a.status");
+            b = ReadFile(cli.dir / "b.status");
+            if (!c.existing || a != "0\n" || b != "0\n") {
+                break;
+            }
+        }
         EXPECT_EQ((a == "0\n") + (b == "0\n"), 1) << c.force << a << b;
         const std::string loser = ReadFile(cli.dir / (a == "0\n" ? "b.out" : "a.out"));
         EXPECT_TRUE(std::any_of(
