@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rank() {
   case "$1" in
-    common) echo 0 ;; xmldoc) echo 1 ;; statement) echo 2 ;; conversion) echo 3 ;;
+    common) echo 0 ;; xmldoc) echo 1 ;; statement) echo 2 ;; conversion | csv) echo 3 ;;
     ledger) echo 4 ;; app | tools) echo 5 ;; *) echo "" ;;
   esac
 }
@@ -24,7 +24,7 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files 'common/*' 'xmldoc/*' 'statement/*' 'conversion/*' 'ledger/*' 'app/*' 'tools/*' |
+done < <(git ls-files 'common/*' 'xmldoc/*' 'statement/*' 'conversion/*' 'csv/*' 'ledger/*' 'app/*' 'tools/*' |
   grep -E '\.(h|cpp)$')
 [ "$status" -eq 0 ] && echo "== includes: every file includes its own layer or a lower one"
 exit "$status"
