@@ -22,7 +22,8 @@ struct CsvLayout {
     std::optional<std::size_t> headerRow;
     /// The first row of data, an index into `rows` (rows.size() when none).
     std::size_t firstDataRow = 0;
-    /// How many columns the data rows have (their most common count).
+    /// How many columns the layout has: the header's fields, or the data
+    /// rows' most common count without a header.
     std::size_t dataColumns = 0;
     /// Lines before the header or the first data row.
     std::size_t skipTop = 0;

@@ -132,8 +132,13 @@ std::size_t FieldsOfLine(std::string_view line, char delimiter) {
 }
 
 struct Cut {
+    std::size_t cut = 0;     // lines cut at all
     std::size_t lines = 0;   // lines cut into the most common count
     std::size_t fields = 0;  // that count
+
+    bool operator>(const Cut& o) const {
+        return cut != o.cut ? cut > o.cut : lines != o.lines ? lines > o.lines : fields > o.fields;
+    }
 };
 
 Cut CutBy(const std::vector<std::string_view>& lines, char delimiter) {
@@ -146,8 +151,10 @@ Cut CutBy(const std::vector<std::string_view>& lines, char delimiter) {
     }
     Cut best;
     for (const auto& [fields, many] : counts) {
+        best.cut += many;
         if (many > best.lines || (many == best.lines && fields > best.fields)) {
-            best = {many, fields};
+            best.lines = many;
+            best.fields = fields;
         }
     }
     return best;
@@ -193,8 +200,7 @@ char SniffDelimiter(std::string_view text) {
     Cut bestCut;
     for (const char delimiter : std::array{';', ',', '\t', '|'}) {
         const Cut cut = CutBy(lines, delimiter);
-        if (cut.lines > bestCut.lines ||
-            (cut.lines == bestCut.lines && cut.fields > bestCut.fields)) {
+        if (cut > bestCut) {
             best = delimiter;
             bestCut = cut;
         }

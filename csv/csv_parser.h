@@ -32,9 +32,10 @@ struct CsvRow {
 std::vector<CsvRow> ParseCsv(std::string_view text, char delimiter);
 
 /// The delimiter of a CSV text: among ';', ',', '\t' and '|', the one that
-/// cuts the most of the first 30 non-empty lines (outside quotes) into the
-/// same number of fields, more than one; of two that cut equally many, the
-/// one that makes more fields. ',' when none cuts any line.
+/// cuts the most of the first 30 non-empty lines (outside quotes) into more
+/// than one field; of two that cut as many, the one that cuts more of them
+/// into the same number of fields, then the one that makes more fields.
+/// ',' when none cuts any line.
 char SniffDelimiter(std::string_view text);
 
 /// The text's lines, each without its line end (CR LF, LF or CR), empty
