@@ -48,11 +48,15 @@ bool HoldsData(const CsvRow& row) {
     });
 }
 
-// Rows at the end with fewer than half the fields of the data: totals,
-// notes.
+// Rows at the end with at most half the fields of the data and a first
+// cell: totals, notes. (A row that starts empty continues the one before.)
+bool IsFooter(const CsvRow& row, std::size_t width) {
+    return row.fields.size() * 2 <= width && !TrimBlanks(row.fields.front()).empty();
+}
+
 std::size_t FooterRows(const std::vector<CsvRow>& rows, std::size_t first, std::size_t width) {
     std::size_t n = 0;
-    while (rows.size() - n > first + 1 && rows[rows.size() - 1 - n].fields.size() * 2 < width) {
+    while (rows.size() - n > first + 1 && IsFooter(rows[rows.size() - 1 - n], width)) {
         ++n;
     }
     return n;
@@ -170,6 +174,10 @@ CsvLayout DetectLayout(std::string_view bytes) {
         }
         if (!HoldsData(rows[i])) {
             return Layout(text, encoding, delimiter, rows[i].line - 1, true);
+        }
+        // A preamble's "Saldo;150,00;EUR" is no row of the data.
+        if (rows[i].fields.size() != width) {
+            continue;
         }
         // Data without a header: it starts with the rows of data before,
         // however few of their cells are filled.

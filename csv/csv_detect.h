@@ -27,8 +27,8 @@ struct CsvLayout {
     std::size_t dataColumns = 0;
     /// Lines before the header or the first data row.
     std::size_t skipTop = 0;
-    /// Rows at the end that are no data (fewer filled cells than half the
-    /// data columns).
+    /// Rows at the end that are no data: at most half the fields of the
+    /// layout's columns (totals, notes).
     std::size_t skipBottom = 0;
     CsvFingerprint fingerprint;
     /// The first 20 lines of the text, for the mapping window.

@@ -1,0 +1,1 @@
+// corpus test follows
