@@ -95,19 +95,34 @@ bool HasWord(const std::string& padded, std::string_view word) {
     return padded.find(word) != std::string::npos;
 }
 
-// The roles of the header's columns, each role's best column first.
+// Whether the cell is the word alone ("Net"), or holds it as RoleWords
+// says.
+bool CellHas(const std::string& padded, std::string_view word, bool whole) {
+    const std::string_view bare = word.starts_with('=') ? word.substr(1) : word;
+    return whole ? padded == " " + std::string(bare) + " " : HasWord(padded, word);
+}
+
+// The roles of the header's columns: for each role, a cell that is one of
+// its words alone wins over a cell that holds one ("Net" over "Shipping and
+// Handling Amount"), then the earlier word, then the leftmost column.
 std::vector<Role> RolesByHeader(const std::vector<std::string>& header) {
     std::vector<Role> roles(header.size(), Role::None);
+    std::vector<std::string> padded;
+    for (const std::string& cell : header) {
+        padded.push_back(Padded(cell));
+    }
     for (const RoleWords& rw : RoleTable()) {
-        for (const std::string_view word : rw.words) {
-            for (std::size_t c = 0; c < header.size(); ++c) {
-                if (roles[c] != Role::None || !HasWord(Padded(header[c]), word)) {
-                    continue;
-                }
-                // One column for each role but the memo and the ones ignored.
-                const bool several = rw.role == Role::Memo || rw.role == Role::Ignore;
-                if (several || std::find(roles.begin(), roles.end(), rw.role) == roles.end()) {
-                    roles[c] = rw.role;
+        // One column for each role but the memo and the ones ignored.
+        const bool several = rw.role == Role::Memo || rw.role == Role::Ignore;
+        for (const bool whole : {true, false}) {
+            for (const std::string_view word : rw.words) {
+                for (std::size_t c = 0; c < header.size(); ++c) {
+                    if (roles[c] != Role::None || !CellHas(padded[c], word, whole)) {
+                        continue;
+                    }
+                    if (several || std::find(roles.begin(), roles.end(), rw.role) == roles.end()) {
+                        roles[c] = rw.role;
+                    }
                 }
             }
         }

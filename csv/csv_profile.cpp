@@ -335,7 +335,7 @@ std::vector<Key> FingerprintKeys() {
                  [](CsvProfile& p, std::string_view v) {
                      auto text = QuotedValue(v);
                      p.fingerprint.kinds = text.value_or("");
-                     return text && text->find_first_not_of("date") == std::string::npos;
+                     return text && text->find_first_not_of("dante") == std::string::npos;
                  },
                  [](const CsvProfile& p) {
                      return p.fingerprint.kinds.empty()

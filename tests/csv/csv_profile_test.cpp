@@ -14,7 +14,7 @@ using testing::FailingFileOps;
 CsvProfile SampleProfile() {
     CsvProfile p;
     p.name = "ING \"Giro\" \\ konto";
-    p.fingerprint = {"buchung;betrag;\tx", 9, ""};
+    p.fingerprint = {"buchung;betrag;\tx", 9, "dante"};
     p.encoding = CsvEncoding::Windows1250;
     p.delimiter = ';';
     p.skipTop = 14;
