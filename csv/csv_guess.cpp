@@ -25,53 +25,46 @@ struct RoleWords {
 const std::vector<RoleWords>& RoleTable() {
     static const std::vector<RoleWords> table = {
         {Role::Ignore,
-         {"valuta",           "value date",     "wertstellung",     "date de valeur", "fecha valor",
-          "datum splatnosti", "umsatzzeit",     "date time",        "started date",   "time",
-          "original",         "fremdw",         "foreign",          "local",          "ursprung",
-          "amount details",   "currency",       "w\xC3\xA4hrung",   "waehrung",       "=fee",
-          "wechselkurs",      "glaeubiger",     "gl\xC3\xA4ubiger", "creditor",       "exchange",
+         {"valuta",           "value date",     "wertstellung",   "date de valeur", "fecha valor",
+          "datum splatnosti", "umsatzzeit",     "date time",      "started date",   "time",
+          "original",         "fremdw",         "foreign",        "local",          "ursprung",
+          "amount details",   "currency",       "w\u00E4hrung",   "waehrung",       "=fee",
+          "wechselkurs",      "glaeubiger",     "gl\u00E4ubiger", "creditor",       "exchange",
           "kontonummer",      "account details"}},
         {Role::Direction,
          {"af bij", "d/k", "debit/credit", "credit/debit", "dr/cr", "soll/haben", "direction",
           "richtung"}},
         {Role::Date,
          {"booking date", "buchungstag", "=buchung", "buchungsdatum", "completed date",
-          "posting date", "posted date", "datum za\xC3\xBA\xC4\x8Dtov\xC3\xA1n\xC3\xAD",
-          "boekdatum", "transaction date", "date op\xC3\xA9ration", "fecha", "=date", "=datum",
-          "=data", "=created"}},
+          "posting date", "posted date", "datum za\u00FA\u010Dtov\u00E1n\u00ED", "boekdatum",
+          "transaction date", "date op\u00E9ration", "fecha", "=date", "=datum", "=data",
+          "=created"}},
         {Role::Balance,
-         {"running balance", "=balance", "=saldo", "kontostand", "=solde",
-          "z\xC5\xAFst\xC3\xA1tek"}},
+         {"running balance", "=balance", "=saldo", "kontostand", "=solde", "z\u016Fst\u00E1tek"}},
         {Role::Out,
-         {"money out", "paid out", "withdrawal", "=debit", "=debet", "=soll",
-          "=d\xC3\xA9"
-          "bit",
-          "=cargo",
-          "v\xC3\xBD"
-          "daj"}},
+         {"money out", "paid out", "withdrawal", "=debit", "=debet", "=soll", "=d\u00E9bit",
+          "=cargo", "v\u00FDdaj"}},
         {Role::In,
-         {"money in", "paid in", "deposit", "=credit", "=haben",
-          "=cr\xC3\xA9"
-          "dit",
-          "=abono", "p\xC5\x99\xC3\xADjem"}},
+         {"money in", "paid in", "deposit", "=credit", "=haben", "=cr\u00E9dit", "=abono",
+          "p\u0159\u00EDjem"}},
         {Role::Amount,
-         {"=amount", "=betrag", "=bedrag", "=montant", "=importe", "\xC4\x8D\xC3\xA1stka", "=suma",
+         {"=amount", "=betrag", "=bedrag", "=montant", "=importe", "\u010D\u00E1stka", "=suma",
           "=net"}},
         {Role::Id, {"transaction id", "id transakce", "transferwise id", "=id"}},
         {Role::Payee,
          {"naam tegenpartij", "counterparty", "partner name", "payee", "beguenstigter",
-          "beg\xC3\xBCnstigter", "empf\xC3\xA4nger", "auftraggeber", "=merchant",
-          "n\xC3\xA1zev proti\xC3\xBA\xC4\x8Dtu", "beneficiario", "=name", "=naam", "=nom"}},
-        {Role::Memo, {"description",     "memo",
-                      "purpose",         "verwendungszweck",
-                      "omschrijving",    "mededeling",
-                      "buchungstext",    "umsatztext",
-                      "booking text",    "payment reference",
-                      "=reference",      "zpr\xC3\xA1va",
-                      "pozn\xC3\xA1mka", "libell\xC3\xA9",
-                      "concepto",        "descripci\xC3\xB3n",
-                      "remarque",        "=details",
-                      "=notes",          "=text"}},
+          "beg\u00FCnstigter", "empf\u00E4nger", "auftraggeber", "=merchant",
+          "n\u00E1zev proti\u00FA\u010Dtu", "beneficiario", "=name", "=naam", "=nom"}},
+        {Role::Memo, {"description",   "memo",
+                      "purpose",       "verwendungszweck",
+                      "omschrijving",  "mededeling",
+                      "buchungstext",  "umsatztext",
+                      "booking text",  "payment reference",
+                      "=reference",    "zpr\u00E1va",
+                      "pozn\u00E1mka", "libell\u00E9",
+                      "concepto",      "descripci\u00F3n",
+                      "remarque",      "=details",
+                      "=notes",        "=text"}},
     };
     return table;
 }
@@ -139,10 +132,11 @@ namespace {
 // Any year reads: the guess does not depend on the clock.
 constexpr int kAnyYear = 9999;
 constexpr std::size_t kMostStatusValues = 5;
+// A guess names no more memo columns, and makes no more skip rules.
+constexpr std::size_t kMostGuessedColumns = 16;
 
 constexpr std::array<std::string_view, 6> kPendingWords = {
-    "pending",    "vorgemerkt", "in behandeling",
-    "en attente", "pendiente",  "neza\xC3\xBA\xC4\x8Dtovan"};
+    "pending", "vorgemerkt", "in behandeling", "en attente", "pendiente", "neza\u00FA\u010Dtovan"};
 constexpr std::array<std::string_view, 14> kBalanceWords = {
     "opening balance",
     "closing balance",
@@ -156,8 +150,8 @@ constexpr std::array<std::string_view, 14> kBalanceWords = {
     "solde final",
     "saldo inicial",
     "saldo final",
-    "po\xC4\x8D\xC3\xA1te\xC4\x8Dn\xC3\xAD z\xC5\xAFst\xC3\xA1tek",
-    "kone\xC4\x8Dn\xC3\xBD z\xC5\xAFst\xC3\xA1tek"};
+    "po\u010D\u00E1te\u010Dn\u00ED z\u016Fst\u00E1tek",
+    "kone\u010Dn\u00FD z\u016Fst\u00E1tek"};
 // Direction values, case-folded: money out, money in.
 constexpr std::array<std::pair<std::string_view, bool>, 12> kDirectionWords = {{
     {"af", true},
@@ -429,11 +423,15 @@ CsvProfile GuessProfile(const CsvLayout& layout) {
     p.idColumn = g.First(Role::Id);
     p.balanceColumn = g.First(Role::Balance);
     for (std::size_t c = 0; c < g.roles.size(); ++c) {
-        if (g.roles[c] == Role::Memo && !AllDirections(g.columns[c])) {
+        if (g.roles[c] == Role::Memo && !AllDirections(g.columns[c]) &&
+            p.memoColumns.size() < kMostGuessedColumns) {
             p.memoColumns.push_back(c);
         }
     }
     GuessSkipRules(g);
+    if (p.skipRules.size() > kMostGuessedColumns) {
+        p.skipRules.resize(kMostGuessedColumns);
+    }
     p.mergeContinuation = HasContinuations(g);
     return p;
 }

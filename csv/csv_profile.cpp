@@ -18,6 +18,7 @@ constexpr std::string_view kSection = "[csv-profile]";
 // Far more than any profile needs; a longer text is no profile.
 constexpr std::size_t kLongestProfile = std::size_t{64} * 1024;
 constexpr std::size_t kMostColumns = 4096;
+constexpr std::size_t kMostLines = 100'000'000;
 constexpr std::size_t kMostListItems = 256;
 
 // ---- values as the file writes them
@@ -42,7 +43,16 @@ std::string Quoted(std::string_view text) {
                 out += "\\r";
                 break;
             default:
-                out += c;
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    // Other control characters as \xHH, so the file stays text.
+                    constexpr std::string_view kHex = "0123456789ABCDEF";
+                    const auto u = static_cast<unsigned char>(c);
+                    out += "\\x";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 0xF];
+                } else {
+                    out += c;
+                }
         }
     }
     return out + "\"";
@@ -66,6 +76,17 @@ std::optional<std::string> TakeQuoted(std::string_view& value) {
         }
         if (++i == value.size()) {
             return std::nullopt;
+        }
+        if (value[i] == 'x') {
+            const auto hex = [](char h) {
+                return h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            };
+            if (i + 2 >= value.size() || hex(value[i + 1]) < 0 || hex(value[i + 2]) < 0) {
+                return std::nullopt;
+            }
+            text += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+            i += 2;
+            continue;
         }
         constexpr std::string_view kFrom = "\"\\tnr";
         constexpr std::string_view kTo = "\"\\\t\n\r";
@@ -114,10 +135,10 @@ std::string QuotedListText(const std::vector<std::string>& items) {
     return out;
 }
 
-std::optional<std::size_t> ColumnValue(std::string_view value) {
+std::optional<std::size_t> ColumnValue(std::string_view value, std::size_t limit = kMostColumns) {
     std::size_t n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc() || end != value.data() + value.size() || n >= kMostColumns) {
+    if (ec != std::errc() || end != value.data() + value.size() || n >= limit) {
         return std::nullopt;
     }
     return n;
@@ -252,10 +273,11 @@ Key WordKey(std::string_view name, const Words<T, N>& words, T CsvProfile::*fiel
             }};
 }
 
-Key ColumnKey(std::string_view name, std::size_t CsvProfile::*field) {
+Key ColumnKey(std::string_view name, std::size_t CsvProfile::*field,
+              std::size_t limit = kMostColumns) {
     return {name,
-            [field](CsvProfile& p, std::string_view v) {
-                const auto column = ColumnValue(v);
+            [field, limit](CsvProfile& p, std::string_view v) {
+                const auto column = ColumnValue(v, limit);
                 p.*field = column.value_or(0);
                 return column.has_value();
             },
@@ -367,8 +389,8 @@ std::vector<Key> MakeKeys() {
     std::vector<Key> k = {TextKey("name", &P::name),
                           EncodingKey(),
                           WordKey("delimiter", kDelimiters, &P::delimiter),
-                          ColumnKey("skip-top", &P::skipTop),
-                          ColumnKey("skip-bottom", &P::skipBottom),
+                          ColumnKey("skip-top", &P::skipTop, kMostLines),
+                          ColumnKey("skip-bottom", &P::skipBottom, kMostLines),
                           WordKey("header", kYesNo, &P::hasHeader)};
     for (Key& key : FingerprintKeys()) {
         k.push_back(std::move(key));

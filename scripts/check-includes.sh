@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every file of the product includes only headers of its own layer or of a
-# lower one: common < xmldoc < statement < conversion < ledger < app and the
+# lower one: common < xmldoc < statement < conversion, csv < ledger < app and the
 # tools. The tests, benchmarks and fuzzers may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."

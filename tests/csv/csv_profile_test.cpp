@@ -13,7 +13,7 @@ using testing::FailingFileOps;
 
 CsvProfile SampleProfile() {
     CsvProfile p;
-    p.name = "ING \"Giro\" \\ konto";
+    p.name = "ING \"Giro\" \\ konto\x01";
     p.fingerprint = {"buchung;betrag;\tx", 9, "dante"};
     p.encoding = CsvEncoding::Windows1250;
     p.delimiter = ';';
