@@ -12,4 +12,11 @@ std::filesystem::path ExecutableFolder();
 /// on Windows, the system temporary folder (TMPDIR, /tmp) elsewhere.
 std::filesystem::path AccountListFolder();
 
+/// The folder of the user's CSV profiles, one file per bank layout:
+/// $XDG_CONFIG_HOME/qifimport/csv-profiles, else
+/// ~/.config/qifimport/csv-profiles (a relative XDG_CONFIG_HOME is
+/// ignored); %APPDATA%\qifimport\csv-profiles on Windows. Empty when
+/// neither the variables nor the home folder are known.
+std::filesystem::path CsvProfileFolder();
+
 }  // namespace qifimport

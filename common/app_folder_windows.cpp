@@ -28,4 +28,17 @@ std::filesystem::path AccountListFolder() {
     return L"C:\\Temp";
 }
 
+std::filesystem::path CsvProfileFolder() {
+    const DWORD size = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+    if (size == 0) {
+        return {};
+    }
+    std::vector<wchar_t> buffer(size);
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer.data(), size);
+    if (n == 0 || n >= size) {
+        return {};
+    }
+    return std::filesystem::path(std::wstring(buffer.data(), n)) / L"qifimport" / L"csv-profiles";
+}
+
 }  // namespace qifimport

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Every file of the product includes only headers of its own layer or of a
-# lower one: common < xmldoc < statement < conversion < ledger < app and the
+# lower one: common < xmldoc < statement < conversion, csv < ledger < app and the
 # tools. The tests, benchmarks and fuzzers may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rank() {
   case "$1" in
-    common) echo 0 ;; xmldoc) echo 1 ;; statement) echo 2 ;; conversion) echo 3 ;;
+    common) echo 0 ;; xmldoc) echo 1 ;; statement) echo 2 ;; conversion | csv) echo 3 ;;
     ledger) echo 4 ;; app | tools) echo 5 ;; *) echo "" ;;
   esac
 }
@@ -24,7 +24,7 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files 'common/*' 'xmldoc/*' 'statement/*' 'conversion/*' 'ledger/*' 'app/*' 'tools/*' |
+done < <(git ls-files 'common/*' 'xmldoc/*' 'statement/*' 'conversion/*' 'csv/*' 'ledger/*' 'app/*' 'tools/*' |
   grep -E '\.(h|cpp)$')
 [ "$status" -eq 0 ] && echo "== includes: every file includes its own layer or a lower one"
 exit "$status"

@@ -14,10 +14,12 @@ out=build/fuzz
 seeds=$out/seeds
 rm -rf "$seeds" "$out/findings"
 mkdir -p "$seeds/qif_conversion" "$seeds/account_list" "$seeds/xmldoc" "$seeds/standin_import" \
-  "$out/findings"
+  "$seeds/csv" "$seeds/csv_profile" "$out/findings"
 cp tests/data/corpus/*.qif samples/*.qif "$seeds/qif_conversion/"
 cp fuzz/seeds/account_list/* "$seeds/account_list/"
 cp fuzz/seeds/xmldoc/* "$seeds/xmldoc/"
+cp tests/data/csv/*.csv "$seeds/csv/"
+cp tests/data/csv/profiles/*.ini "$seeds/csv_profile/"
 i=0
 for qif in samples/*.qif; do
   i=$((i + 1))
@@ -26,7 +28,7 @@ for qif in samples/*.qif; do
 done
 
 status=0
-for target in qif_conversion account_list xmldoc standin_import; do
+for target in qif_conversion account_list xmldoc standin_import csv csv_profile; do
   corpus=$(mktemp -d)
   scratch=$(mktemp -d)
   echo "== fuzz_$target for ${seconds}s"

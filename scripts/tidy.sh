@@ -12,7 +12,7 @@ if [ $# -eq 0 ]; then
   # Those of the Linux build: the Windows files need the MinGW headers, and
   # the Windows build compiles them with warnings as errors.
   mapfile -t files < <(git ls-files 'common/*.cpp' 'xmldoc/*.cpp' 'statement/*.cpp' \
-    'conversion/*.cpp' 'ledger/*.cpp' 'app/*.cpp' 'tools/*.cpp' |
+    'conversion/*.cpp' 'csv/*.cpp' 'ledger/*.cpp' 'app/*.cpp' 'tools/*.cpp' |
     grep -Fx -f <(sed -n 's|.*"file": "'"$PWD"'/\(.*\)",*$|\1|p' build/default/compile_commands.json))
 else
   files=("$@")

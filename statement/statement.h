@@ -54,9 +54,18 @@ struct LeftOut {
     std::size_t otherAccounts = 0;
     /// Entries of lists and categories, account descriptions.
     std::size_t listRecords = 0;
+    /// CSV rows not booked yet; a later download has them booked.
+    std::size_t pendingRows = 0;
+    /// CSV rows that give a balance or a turnover, not a transaction.
+    std::size_t balanceRows = 0;
+    /// CSV rows of amount 0: notices, holds, statements of account.
+    std::size_t noticeRows = 0;
+    /// CSV rows left out by other rules of the file's profile.
+    std::size_t skippedRows = 0;
 
     std::size_t total() const {
-        return withoutDateOrAmount + investmentRecords + otherAccounts + listRecords;
+        return withoutDateOrAmount + investmentRecords + otherAccounts + listRecords + pendingRows +
+               balanceRows + noticeRows + skippedRows;
     }
 };
 
