@@ -52,7 +52,7 @@ CsvProfilesLoaded CsvProfileStore::Load() const {
     std::vector<std::filesystem::path> entries;
     if (const std::error_code ec = ops_->ListFolder(folder_, entries); ec) {
         if (!IsMissing(ec)) {
-            loaded.folder = {"open", folder_, ec};
+            loaded.folder = {FileOperation::Open, folder_, ec};
         }
         return loaded;
     }
@@ -89,7 +89,7 @@ CsvProfileSaved CsvProfileStore::Save(const CsvProfile& profile) const {
     std::filesystem::create_directories(folder_, ec);
     if (ec) {
         saved.status = CsvSaveStatus::Failed;
-        saved.error = {"create", folder_, ec};
+        saved.error = {FileOperation::Create, folder_, ec};
         return saved;
     }
     // Only a file that holds this very profile's name is replaced, and only
