@@ -291,6 +291,11 @@ void ChooseAmount(Guess& g) {
             (*isOut ? p.outValues : p.inValues).push_back(value);
         }
     }
+    // A direction column of no known values says nothing.
+    if (p.outValues.empty() && p.inValues.empty()) {
+        p.amountKind = CsvAmountKind::Signed;
+        p.directionColumn = 0;
+    }
 }
 
 // The decimal mark the amounts show: the mark that reads amounts the

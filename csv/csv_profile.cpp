@@ -481,7 +481,9 @@ CsvProfileError Check(const CsvProfile& p, const std::map<std::string_view, std:
             if (!has("amount-column") || !has("direction-column")) {
                 return CsvProfileError::MissingKey;
             }
-            return p.amountColumn == p.directionColumn || p.outValues.empty() || p.inValues.empty()
+            // A file may hold rows of one direction only.
+            return p.amountColumn == p.directionColumn ||
+                           (p.outValues.empty() && p.inValues.empty())
                        ? CsvProfileError::Inconsistent
                        : CsvProfileError::None;
     }

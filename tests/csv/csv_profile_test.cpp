@@ -82,6 +82,10 @@ TEST(CsvProfileText, RefusesWithTheLine) {
          CsvProfileError::Inconsistent, 0},
         {head + "date-column = 0\namount = direction\namount-column = 2\ndirection-column = 3\n",
          CsvProfileError::Inconsistent, 0},
+        // Rows of one direction only are a file's right.
+        {head + "date-column = 0\namount = direction\namount-column = 2\ndirection-column = 3\n"
+                "out-values = \"D\"\n",
+         CsvProfileError::None, 0},
         {head + tail + std::string(1, '\0'), CsvProfileError::NotText, 0},
         {head + tail + "\xC3", CsvProfileError::NotText, 0},
         {head + tail + "# " + std::string(70000, 'x') + "\n", CsvProfileError::NotText, 0},
