@@ -419,6 +419,21 @@ void Reader::FindClosingBalance() {
     if (closing != nullptr) {
         read_.closingBalance = closing->balance;
     }
+    const Pending* opening = nullptr;
+    for (const Pending& k : kept_) {
+        if (!k.balance) {
+            continue;
+        }
+        const bool earlier = opening == nullptr || k.t.tx.sDate() < opening->t.tx.sDate();
+        const bool sameDay = opening != nullptr && k.t.tx.sDate() == opening->t.tx.sDate();
+        if (earlier || (sameDay && newestFirst)) {
+            opening = &k;
+        }
+    }
+    if (opening != nullptr) {
+        read_.openingBalance =
+            Add(*opening->balance, Amount{-opening->t.amount.units, opening->t.amount.scale});
+    }
 }
 
 CsvRead Reader::Finish() {

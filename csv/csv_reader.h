@@ -54,6 +54,10 @@ struct CsvRead {
     /// when it runs newest first (its first date later than its last), so
     /// it is the balance after the day's last transaction either way.
     std::optional<Amount> closingBalance;
+    /// The balance before the row with the earliest booking date (its
+    /// balance less its amount), chosen among that date's rows the other way
+    /// round: the first of them in a file that runs oldest first.
+    std::optional<Amount> openingBalance;
     /// The line of the row at fault, from 1, and the row as the file has it.
     std::size_t faultLine = 0;
     std::string faultText;

@@ -81,6 +81,11 @@ struct Statement {
     /// Sentences about what the reader had to decide or doubts, for the
     /// review ("the dates were read month first", ...).
     std::vector<std::string> warnings;
+    /// The account's balance as the bank file gives it, where it does (a
+    /// CSV file's balance column): after the statement's last transaction,
+    /// and before its first.
+    std::optional<Amount> closingBalance;
+    std::optional<Amount> openingBalance;
 };
 
 /// Money in, money out and their net over some transactions, exact.
