@@ -44,6 +44,16 @@ std::string NotQifMessage(const ConversionReport& report, const std::string& qif
     return text;
 }
 
+std::string CsvProfileMessage(const ConversionReport& report, const std::string& path) {
+    std::string text = "No saved CSV profile reads " + path + ".";
+    if (!report.csvProfile.empty()) {
+        text += report.csvLayoutChanged
+                    ? " It looks like '" + report.csvProfile + "', but the columns changed."
+                    : " The nearest is '" + report.csvProfile + "'.";
+    }
+    return text + " Please make a profile for its columns. Nothing was changed.";
+}
+
 std::string AccountsList(const ConversionReport& report) {
     std::string text;
     for (const auto& a : report.accounts) {
@@ -110,7 +120,7 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
                            const std::string& tswPath) {
     switch (report.status) {
         case ConversionStatus::QifUnreadable:
-            return Sentence("The QIF file " + qifPath +
+            return Sentence(std::string(report.csv ? "The CSV file " : "The QIF file ") + qifPath +
                             " could not be read: " + report.failureReason) +
                    " Please check that the file is still there and that you may read it.";
         case ConversionStatus::NotQif:
@@ -158,6 +168,14 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
                    "\r\n\r\nPlease say which decimal mark the file uses. Nothing was changed.";
         case ConversionStatus::CutShort:
             return report.cutShortWarning + " Nothing was changed.";
+        case ConversionStatus::CsvProfileNeeded:
+            return CsvProfileMessage(report, qifPath);
+        case ConversionStatus::CsvRowRefused:
+            return "The CSV file " + qifPath + " cannot be read with the profile '" +
+                   report.csvProfile + "': line " + std::to_string(report.failureLine) + " (" +
+                   report.failureText + ") " + report.failureReason +
+                   ". Please check the profile's columns, date order and decimal mark. Nothing "
+                   "was changed.";
         case ConversionStatus::DateOrderQuestion:
         case ConversionStatus::NotRun:
         case ConversionStatus::Converted:

@@ -7,6 +7,7 @@
 #include "common/file_io.h"
 #include "conversion/qif_fields.h"
 #include "conversion/qif_reader.h"
+#include "csv/csv_reader.h"
 
 namespace qifimport {
 
@@ -48,6 +49,15 @@ enum class ConversionStatus {
     StatementUnwritable,
     /// Memory ran out on the way.
     OutOfMemory,
+    /// A CSV file that no saved profile reads, or that the profile asked for
+    /// does not fit: `csvProfile` names the nearest, `csvLayoutChanged` says
+    /// whether its bank changed the columns. Nothing was written; the caller
+    /// makes a profile (the mapping window) or names one.
+    CsvProfileNeeded,
+    /// A row of the CSV file contradicts its profile (a 31 where the month
+    /// goes, an amount with the other decimal mark): `failureLine`,
+    /// `failureText`, `failureReason`. Nothing was written.
+    CsvRowRefused,
 };
 
 /// One account of a QIF file that holds transactions.
@@ -75,6 +85,9 @@ enum class DateQuestion {
     /// Every date reads both ways, and in order either way: see the
     /// report's two periods.
     InOrderBothWays,
+    /// Every date of a CSV file reads both ways, and its profile's order
+    /// was a guess: see the report's two periods.
+    EveryDateBothWays,
 };
 
 /// The earliest and the latest date of a reading (yyyymmdd).
@@ -157,6 +170,19 @@ struct ConversionReport {
     /// The file at the statement path, once written: the caller can tell
     /// later whether the path still names it.
     FileIdentity statementFile;
+
+    /// The bank file is a CSV export, not a QIF file.
+    bool csv = false;
+    /// CSV: the name of the profile that read the file; for
+    /// CsvProfileNeeded the nearest saved one ("" for none).
+    std::string csvProfile;
+    /// CSV, for CsvProfileNeeded: the profile named has the file's header
+    /// words but not its columns, or is the one asked for and does not fit.
+    bool csvLayoutChanged = false;
+    /// CSV: the rows left out, by reason.
+    CsvSkipped csvSkipped;
+    /// CSV: the FITIDs are the bank's own ids, not made from the content.
+    bool csvBankIds = false;
 
     bool converted() const { return status == ConversionStatus::Converted; }
     /// Read whole, or written: the statement is there to show.

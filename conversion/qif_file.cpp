@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "common/text.h"
+#include "conversion/csv_conversion.h"
 #include "conversion/qif_reader.h"
 #include "statement/statement_layout.h"
 #include "statement/tsw_file.h"
@@ -500,6 +501,9 @@ void CQIFFile::Warn(const CAcctInfo& account, Pass& pass) const {
 }
 
 CQIFFile::Pass CQIFFile::Convert(std::string_view bytes, const CAcctInfo& account) const {
+    if (IsCsvFile(qifPath_, bytes)) {
+        return ConvertCsvFile(bytes);
+    }
     if (const NotQif why = WhyNotQif(bytes); why != NotQif::None) {
         Pass pass;
         pass.report = Failed(ConversionStatus::NotQif, NotQifWords(why));
@@ -551,6 +555,23 @@ bool CQIFFile::StatementPathFits(const std::filesystem::path& tsw) {
     return true;
 }
 
+CQIFFile::Pass CQIFFile::ConvertCsvFile(std::string_view bytes) const {
+    CsvConversion csv = ConvertCsv(bytes, csv_);
+    Pass pass;
+    pass.report = std::move(csv.report);
+    pass.statement = std::move(csv.statement);
+    if (pass.report.status == ConversionStatus::Read) {
+        if (pass.report.dateOrder == DateOrder::MonthFirst) {
+            pass.statement.warnings.emplace_back(
+                "the dates were read month first (month/day/year)");
+        }
+        if (pass.statement.transactions.empty() && requireTransactions_) {
+            pass.report.status = ConversionStatus::NoTransactions;
+        }
+    }
+    return pass;
+}
+
 bool CQIFFile::ReadQIF(const CAcctInfo& cAcctInf) {
     report_ = {};
     read_ = {};
@@ -570,6 +591,7 @@ bool CQIFFile::ReadQIF(const CAcctInfo& cAcctInf) {
         }
         if (error.failed()) {
             report_ = Failed(ConversionStatus::QifUnreadable, error.Reason());
+            report_.csv = IsCsvFile(qifPath_, {});
             return false;
         }
         Pass pass = Convert(bytes, cAcctInf);

@@ -11,6 +11,7 @@
 
 #include "common/file_io.h"
 #include "conversion/conversion_report.h"
+#include "conversion/csv_conversion.h"
 #include "conversion/qif_fields.h"
 #include "statement/fitid.h"
 #include "statement/records.h"
@@ -129,6 +130,16 @@ class CQIFFile {
     /// How the transactions get their FITIDs; from their content unless told
     /// otherwise.
     void SetFitidScheme(FitidScheme scheme) { fitidScheme_ = scheme; }
+    /// A CSV file (IsCsvFile) is read through a profile: the saved one of
+    /// its layout among these, unless SetCsvProfile named one.
+    void SetCsvProfiles(std::vector<CsvProfile> profiles) { csv_.profiles = std::move(profiles); }
+    /// The profile to read a CSV file with, whatever is saved; none to
+    /// choose among the saved ones.
+    void SetCsvProfile(std::optional<CsvProfile> profile) { csv_.profile = std::move(profile); }
+    /// The order of a CSV file's dates when every one reads both ways and
+    /// the profile's order was a guess; without it, the report asks
+    /// (ConversionStatus::DateOrderQuestion, DateQuestion::EveryDateBothWays).
+    void SetCsvDateOrder(std::optional<CsvDateOrder> order) { csv_.dateOrder = order; }
 
   private:
     // What one pass over the file found beside the report.
@@ -169,6 +180,8 @@ class CQIFFile {
     // True when the file has no date option and reads whole month first.
     bool ReadsWholeMonthFirst(std::string_view bytes) const;
     Pass Convert(std::string_view bytes, const CAcctInfo& account) const;
+    // A CSV file's reading through its profile.
+    Pass ConvertCsvFile(std::string_view bytes) const;
     // Refuses a statement path that is the QIF file or a folder.
     bool StatementPathFits(const std::filesystem::path& tsw);
     void CloseFile();
@@ -187,6 +200,7 @@ class CQIFFile {
     std::optional<std::string> qifAccountName_;
     bool requireTransactions_ = false;
     FitidScheme fitidScheme_ = FitidScheme::Content;
+    CsvRequest csv_;
     FileOps::Handle file_{};
     bool open_ = false;
     std::filesystem::path qifPath_;

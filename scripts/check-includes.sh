@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Every file of the product includes only headers of its own layer or of a
-# lower one: common < xmldoc < statement < conversion, csv < ledger < app and the
+# lower one: common < xmldoc < statement < csv < conversion < ledger < app and the
 # tools. The tests, benchmarks and fuzzers may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rank() {
   case "$1" in
-    common) echo 0 ;; xmldoc) echo 1 ;; statement) echo 2 ;; conversion | csv) echo 3 ;;
-    ledger) echo 4 ;; app | tools) echo 5 ;; *) echo "" ;;
+    common) echo 0 ;; xmldoc) echo 1 ;; statement) echo 2 ;; csv) echo 3 ;; conversion) echo 4 ;;
+    ledger) echo 5 ;; app | tools) echo 6 ;; *) echo "" ;;
   esac
 }
 status=0

@@ -182,6 +182,13 @@ std::string DayFirstHint() {
 
 std::string BothOrdersFit(const ConversionReport& report) {
     const auto period = [](const DatePeriod& p) { return p.start + " to " + p.end; };
+    if (report.dateQuestion == DateQuestion::EveryDateBothWays) {
+        return "Every date of this file reads both day first and month first: read day first "
+               "they run " +
+               period(report.dayFirstPeriod) + ", read month first " +
+               period(report.monthFirstPeriod) +
+               ". Choose the order with --date-order day-first or --date-order month-first.";
+    }
     if (report.dateQuestion != DateQuestion::InOrderBothWays) {
         return "The dates of this file may be written day first or month first. Choose the "
                "order with --date-order day-first or --date-order month-first.";
