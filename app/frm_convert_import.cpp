@@ -247,7 +247,10 @@ void frmConvertImport::BrowseForTSWFile() {
 QString frmConvertImport::ShowQIFOpenDialog() {
     return ShowFileDialog(QStringLiteral("QIFDir"), Text1->text(),
                           QStringLiteral("Select QIF File"),
-                          QStringLiteral("QIF File [*.QIF]|*.QIF|All Files (*.*)|*.*"), false);
+                          QStringLiteral("Bank Files [*.QIF;*.CSV]|*.QIF;*.CSV|QIF File "
+                                         "[*.QIF]|*.QIF|CSV File [*.CSV]|*.CSV|All Files "
+                                         "(*.*)|*.*"),
+                          false);
 }
 
 QString frmConvertImport::ShowTSWSaveDialog() {

@@ -96,6 +96,15 @@ class frmConvertImport : public QWidget {
     // Reads the QIF file, asking the questions it raises (which account,
     // the order of the dates) and reading it again with the answers.
     ConversionReport Convert(const QString& qif, CQIFFile& reader, CAcctInfo& account);
+    // Asks the user to map a CSV file no saved profile reads; the profile
+    // made, or nullopt when the user cancelled.
+    std::optional<CsvProfile> MapCsv(const QString& path, const ConversionReport& outcome);
+    // Saves the profile the user made for a CSV file; a failure is said,
+    // never stops the import.
+    void SaveCsvProfile(const CsvProfile& profile);
+    // The profile the user made while reading the file, to be saved once
+    // the review has been accepted.
+    std::optional<CsvProfile> madeProfile_;
     // The whole of OK after the checks: read, review, write, hand off, note
     // in the ledger. True when the dialog is done.
     bool ReadReviewAndImport();

@@ -10,11 +10,13 @@
 #include <ctime>
 
 #include "app/choose_account_window.h"
+#include "app/csv_mapping_window.h"
 #include "app/frm_review.h"
 #include "app/frm_splash.h"
 #include "app/main_module.h"
 #include "app/messages.h"
 #include "app/paths.h"
+#include "common/app_folder.h"
 #include "common/file_io.h"
 #include "common/hand_off_name.h"
 #include "common/utf8.h"
@@ -24,6 +26,11 @@ namespace qifimport {
 
 namespace {
 
+// The folder of the saved CSV profiles.
+std::filesystem::path CsvFolder(const Services& services) {
+    return services.csvProfileFolder.empty() ? CsvProfileFolder() : services.csvProfileFolder;
+}
+
 // The question for the reason the dates may be read the other way.
 std::string DateQuestionText(const QString& qif, const ConversionReport& outcome) {
     switch (outcome.dateQuestion) {
@@ -31,6 +38,8 @@ std::string DateQuestionText(const QString& qif, const ConversionReport& outcome
             return text::MonthFirstQuestion(qif.toStdString(), outcome);
         case DateQuestion::InOrderBothWays:
             return text::InOrderBothWaysQuestion(qif.toStdString(), outcome);
+        case DateQuestion::EveryDateBothWays:
+            return text::EveryDateBothWaysQuestion(qif.toStdString(), outcome);
         case DateQuestion::InOrderOnlyMonthFirst:
         case DateQuestion::None:
             break;
@@ -62,10 +71,13 @@ ConversionReport frmConvertImport::Convert(const QString& qif, CQIFFile& reader,
     RunOptions options;
     options.overwrite = overwrite_;
     options.reader = &reader;
+    options.csvProfiles = CsvProfileStore(CsvFolder(services_)).Load().profiles;
+    madeProfile_.reset();
     ConversionReport outcome = RunConversion(options, &account);
     // Each answer settles one question, so the file is read again at most
-    // once for each: the account, the order of the dates, the decimal mark.
-    for (int asked = 0; asked < 3; ++asked) {
+    // once for each: the account, the order of the dates, the decimal mark,
+    // a CSV file's profile.
+    for (int asked = 0; asked < 4; ++asked) {
         if (outcome.status == ConversionStatus::SeveralAccounts) {
             WindowAccountChoice window;
             AccountChoice& choice =
@@ -81,6 +93,12 @@ ConversionReport frmConvertImport::Convert(const QString& qif, CQIFFile& reader,
                                         kMessageTitle) == answer::kYes;
             options.dateOrder =
                 monthFirst ? DateOrderSetting::MonthFirst : DateOrderSetting::DayFirst;
+        } else if (outcome.status == ConversionStatus::CsvProfileNeeded) {
+            madeProfile_ = MapCsv(qif, outcome);
+            if (!madeProfile_) {
+                return outcome;  // cancelled: back to the dialog
+            }
+            options.csvProfile = madeProfile_;
         } else if (outcome.status == ConversionStatus::DecimalMarkQuestion) {
             const bool comma =
                 services_.messages.Show(text::DecimalCommaQuestion(qif.toStdString(), outcome),
@@ -94,6 +112,43 @@ ConversionReport frmConvertImport::Convert(const QString& qif, CQIFFile& reader,
     return outcome;
 }
 
+std::optional<CsvProfile> frmConvertImport::MapCsv(const QString& path,
+                                                   const ConversionReport& outcome) {
+    FileError error;
+    const std::optional<std::string> bytes = ReadWholeFile(
+        ToPath(path), &error, services_.fileOps != nullptr ? *services_.fileOps : SystemFileOps());
+    if (!bytes) {
+        Notice(QString::fromStdString(FailureMessage(
+            [&] {
+                ConversionReport unread;
+                unread.status = ConversionStatus::QifUnreadable;
+                unread.csv = true;
+                unread.failureReason = error.Reason();
+                return unread;
+            }(),
+            path.toStdString(), {})));
+        return std::nullopt;
+    }
+    const CsvLayout layout = DetectLayout(*bytes);
+    std::string note;
+    if (!outcome.csvProfile.empty()) {
+        note = outcome.csvLayoutChanged
+                   ? "It looks like '" + outcome.csvProfile + "', but the columns changed."
+                   : "The nearest saved profile is '" + outcome.csvProfile + "'.";
+    }
+    WindowCsvMapping window;
+    CsvMapping& mapping = services_.csvMapping != nullptr ? *services_.csvMapping : window;
+    return mapping.Map(this, path, *bytes, GuessProfile(layout), note);
+}
+
+void frmConvertImport::SaveCsvProfile(const CsvProfile& profile) {
+    const CsvProfileSaved saved =
+        CsvProfileStore(CsvFolder(services_), services_.fileOps).Save(profile);
+    if (saved.status != CsvSaveStatus::Saved) {
+        Notice(QString::fromStdString(text::ProfileNotSaved(profile.name, saved)));
+    }
+}
+
 std::optional<ReviewResult> frmConvertImport::Review(const QString& qif, const CQIFFile& reader,
                                                      const CAcctInfo& account,
                                                      const LedgerRead& given) {
@@ -101,6 +156,7 @@ std::optional<ReviewResult> frmConvertImport::Review(const QString& qif, const C
     input.account = account;
     input.statement = &reader.statement();
     input.qifFile = qif.toStdString();
+    input.csvProfile = madeProfile_ ? madeProfile_->name : reader.Report().csvProfile;
     input.ledgerProblem = given.problem;
     input.marks = ReviewMarksOf(MatchStatement(given.entries, reader.statement()));
     if (ReviewOnlyWhenNeeded(services_.settings) && !NeedsAttention(input)) {
@@ -213,6 +269,9 @@ bool frmConvertImport::ReadReviewAndImport() {
     if (!reviewed) {
         return false;
     }
+    if (madeProfile_) {
+        SaveCsvProfile(*madeProfile_);  // the user has seen what it reads
+    }
     const std::vector<bool>& keep = reviewed->keep;
     if (!keep.empty() && std::find(keep.begin(), keep.end(), true) == keep.end()) {
         return false;  // nothing kept: nothing to write or hand off
@@ -223,7 +282,9 @@ bool frmConvertImport::ReadReviewAndImport() {
     options.write = true;
     options.account = account;
     options.keep = keep;
-    options.closingBalance = reviewed->closingBalance;
+    // The balance the user gave, else the one the bank file gives.
+    options.closingBalance =
+        reviewed->closingBalance ? reviewed->closingBalance : reader.statement().closingBalance;
     const ConversionReport outcome = RunConversion(options);
     // Only a statement this run wrote is handed over: after a failure the
     // file at the path is an older one (or the QIF file itself), and

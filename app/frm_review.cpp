@@ -42,6 +42,11 @@ frmReview::frmReview(QWidget* owner, const ReviewInput& input, SettingsStore& se
     MakeHeading(input);
     MakeTable();
     MakeControls();
+    if (input.statement != nullptr && input.statement->closingBalance) {
+        // The bank file gives its balance: it goes into the statement
+        // unless the user changes it.
+        ClosingBalance->setText(Q(input.statement->closingBalance->Text()));
+    }
     LayOut();
     Transactions->setFocus();
 }
@@ -176,6 +181,13 @@ QString frmReview::SummaryText(const ReviewInput& input) const {
                     review::DisplayDate(s.endDate);
         }
         text += "; left out: " + review::LeftOutText(s.leftOut);
+        if (const std::string balance = review::BalanceCheckText(s, input.account);
+            !balance.empty()) {
+            text += "\n" + balance;
+        }
+    }
+    if (!input.csvProfile.empty()) {
+        text += "\nRead with the CSV profile '" + input.csvProfile + "'";
     }
     return Q(text);
 }

@@ -124,6 +124,13 @@ void frmSplash::ConvertQIFFile() {
     reader->SetDecimalMark(options_.decimalMark);
     reader->SetOverwrite(options_.overwrite);
     reader->SetQifAccount(options_.qifAccount);
+    reader->SetCsvProfiles(options_.csvProfiles);
+    reader->SetCsvProfile(options_.csvProfile);
+    // The user's answer to the question about a CSV file's dates.
+    reader->SetCsvDateOrder(options_.dateOrder == DateOrderSetting::MonthFirst ? CsvDateOrder::Mdy
+                            : options_.dateOrder == DateOrderSetting::DayFirst
+                                ? std::optional<CsvDateOrder>(CsvDateOrder::Dmy)
+                                : std::nullopt);
     // A statement of nothing would replace the one before and be imported
     // for nothing.
     reader->SetRequireTransactions(true);
@@ -133,7 +140,8 @@ void frmSplash::ConvertQIFFile() {
     outcome_ = reader->Report();
     const bool question = outcome_.status == ConversionStatus::SeveralAccounts ||
                           outcome_.status == ConversionStatus::DateOrderQuestion ||
-                          outcome_.status == ConversionStatus::DecimalMarkQuestion;
+                          outcome_.status == ConversionStatus::DecimalMarkQuestion ||
+                          outcome_.status == ConversionStatus::CsvProfileNeeded;
     if (!outcome_.readable() && !question) {
         // Read day first as the user answered, though the file reads whole
         // month first: the date that fails is one the other way round.

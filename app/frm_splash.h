@@ -40,6 +40,9 @@ struct RunOptions {
     CAcctInfo account;
     std::vector<bool> keep;
     std::optional<Amount> closingBalance;
+    /// A CSV file: the saved profiles, and the one the user just made.
+    std::vector<CsvProfile> csvProfiles;
+    std::optional<CsvProfile> csvProfile;
 };
 
 /// The run window: shown modally by the import dialog, it looks the chosen

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/utf8.h"
 #include "conversion/qif_fields.h"
 
 namespace qifimport::text {
@@ -145,6 +146,37 @@ std::string InOrderBothWaysQuestion(const std::string& qifPath, const Conversion
            period(outcome.dayFirstPeriod) + ", read month first " +
            period(outcome.monthFirstPeriod) +
            ".\r\n\r\nDo you want to convert the file with its dates read as month/day/year?";
+}
+
+std::string ProfileNotSaved(const std::string& name, const CsvProfileSaved& saved) {
+    std::string why;
+    switch (saved.status) {
+        case CsvSaveStatus::Saved:
+            return {};
+        case CsvSaveStatus::NoName:
+            why = "its name has no letter or digit to name its file by";
+            break;
+        case CsvSaveStatus::NameTaken:
+            why = "the file " + utf8::FromPath(saved.file) + " holds another profile";
+            break;
+        case CsvSaveStatus::Failed:
+            why = "the file " + utf8::FromPath(saved.file) +
+                  " could not be written: " + saved.error.Reason();
+            break;
+    }
+    return "The CSV profile '" + name + "' was not saved: " + why +
+           ". The import goes on; the next file of this bank asks for its columns again.";
+}
+
+std::string EveryDateBothWaysQuestion(const std::string& path, const ConversionReport& outcome) {
+    const auto period = [](const DatePeriod& p) {
+        return ReadableDate(p.start) + " to " + ReadableDate(p.end);
+    };
+    return "Every date in " + path +
+           " reads both day first and month first. Read day first they run " +
+           period(outcome.dayFirstPeriod) + ", read month first " +
+           period(outcome.monthFirstPeriod) +
+           ".\r\n\r\nDo you want to read its dates as month/day/year?";
 }
 
 std::string DecimalCommaQuestion(const std::string& qifPath, const ConversionReport& outcome) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/conversion_report.h"
+#include "csv/csv_profile.h"
 
 namespace qifimport::text {
 
@@ -44,6 +45,10 @@ std::string DatesReadDayFirst(const std::string& qifPath, const ConversionReport
 /// Dates in order read either way (DateQuestion::InOrderBothWays): both
 /// periods; "yes" reads them month first.
 std::string InOrderBothWaysQuestion(const std::string& qifPath, const ConversionReport& outcome);
+/// Why the profile the user made for a CSV file was not saved.
+std::string ProfileNotSaved(const std::string& name, const CsvProfileSaved& saved);
+/// The question for a CSV file whose every date reads both ways.
+std::string EveryDateBothWaysQuestion(const std::string& path, const ConversionReport& outcome);
 /// Amounts that read both ways and none that shows the decimal mark
 /// (ConversionStatus::DecimalMarkQuestion): two of them read both ways;
 /// "yes" reads them with a decimal comma.

@@ -271,6 +271,17 @@ std::string LeftOutText(const LeftOut& leftOut) {
         parts.push_back(Count(leftOut.listRecords, "entry", "entries") +
                         " of lists and categories");
     }
+    const std::pair<std::size_t, const char*> rows[] = {
+        {leftOut.pendingRows, " not booked yet"},
+        {leftOut.balanceRows, " of balances"},
+        {leftOut.noticeRows, " of amount 0"},
+        {leftOut.skippedRows, " left out by the profile"},
+    };
+    for (const auto& [count, why] : rows) {
+        if (count != 0) {
+            parts.push_back(Count(count, "row", "rows") + why);
+        }
+    }
     if (parts.empty()) {
         return "none";
     }
@@ -335,6 +346,37 @@ std::vector<MoneyLine> MoneyLines(const Totals& totals, const CAcctInfo& account
     lines[1].value = in;
     lines[2].value = net;
     return lines;
+}
+
+std::string BalanceCheckText(const Statement& statement, const CAcctInfo& account) {
+    if (!statement.closingBalance) {
+        return {};
+    }
+    // A card's balance is what is owed: shown as the account shows it.
+    const auto shown = [&account](const Amount& amount) {
+        const std::optional<Amount> own = IsCard(account) ? Negated(amount) : amount;
+        return own ? GroupedAmount(*own) : amount.Text();
+    };
+    std::string text =
+        "Closing balance " + shown(*statement.closingBalance) + ", as the bank gives it";
+    if (!statement.openingBalance) {
+        return text;
+    }
+    const Totals totals = SumOf(statement.transactions);
+    const std::optional<Amount> implied =
+        totals.exact ? Add(*statement.openingBalance, totals.net) : std::nullopt;
+    const std::optional<Amount> minus = implied ? Negated(*implied) : std::nullopt;
+    const std::optional<Amount> difference =
+        minus ? Add(*statement.closingBalance, *minus) : std::nullopt;
+    if (!difference) {
+        return text;
+    }
+    if (difference->units == 0) {
+        return text + ": agrees with the transactions";
+    }
+    const std::optional<Amount> size = difference->negative() ? Negated(*difference) : difference;
+    return text + ": differs by " + (size ? GroupedAmount(*size) : difference->Text()) +
+           " from the " + shown(*implied) + " the transactions imply";
 }
 
 }  // namespace review

@@ -53,6 +53,8 @@ struct ReviewInput {
     std::string ledgerProblem;
     /// The bank file, shown in the heading.
     std::string qifFile;
+    /// The CSV profile that read it ("" for a QIF file).
+    std::string csvProfile;
 };
 
 /// What the user decided: whether to import, which transactions (one entry
@@ -106,6 +108,13 @@ struct MoneyLine {
     std::string value;
 };
 std::vector<MoneyLine> MoneyLines(const Totals& totals, const CAcctInfo& account);
+
+/// The bank file's closing balance beside the one its transactions imply
+/// (its opening balance and every transaction), in the account's sense:
+/// "Balance 1,234.56, as the bank gives it: agrees with the transactions" or
+/// "... differs by 10.00 from the 1,224.56 they imply"; empty when the file
+/// gives no balance.
+std::string BalanceCheckText(const Statement& statement, const CAcctInfo& account);
 
 }  // namespace review
 

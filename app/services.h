@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/file_io.h"
 #include "common/message_box.h"
 #include "conversion/conversion_report.h"
+#include "csv/csv_profile.h"
 
 class QWidget;
 
@@ -87,6 +89,20 @@ class AccountChoice {
                                               const std::vector<QifAccountSummary>& accounts) = 0;
 };
 
+/// The mapping of a CSV file that no saved profile reads: the user says
+/// which column holds what, and names the profile.
+class CsvMapping {
+  public:
+    virtual ~CsvMapping() = default;
+    /// Shows the file's first lines and columns with `start` filled in (a
+    /// guess from the file), `note` above them ("it looks like ..."), and
+    /// gives the profile the user made, named, or nullopt when the user
+    /// cancelled.
+    virtual std::optional<CsvProfile> Map(QWidget* owner, const QString& path,
+                                          const std::string& bytes, const CsvProfile& start,
+                                          const std::string& note) = 0;
+};
+
 /// What the windows are given to talk to the user and the system.
 struct Services {
     Messages& messages;
@@ -105,6 +121,12 @@ struct Services {
     /// The folder of the ledgers of what each account was given; the
     /// user's data folder when empty.
     std::filesystem::path ledgerFolder = {};
+    /// The mapping of a CSV file; a window of the program's own when none
+    /// is given.
+    CsvMapping* csvMapping = nullptr;
+    /// The folder of the saved CSV profiles; the user's config folder when
+    /// empty.
+    std::filesystem::path csvProfileFolder = {};
 };
 
 }  // namespace qifimport

@@ -71,6 +71,7 @@ class Dialog : public ::testing::Test {
     void SetUp() override {
         services.review = &review;
         services.ledgerFolder = ledgers.path();
+        services.csvProfileFolder = dir / "csv-profiles";
         WriteFile(dir / "olacclst.dat",
                   "Cheque Account,CHECKING,AUD,111,062000,B1\r\nVisa,CREDIT,AUD,4111,,B2\r\n");
         WriteFile(dir / "june.qif", kQif);
@@ -766,7 +767,9 @@ TEST_F(Dialog, BrowseDerivesTheStatementNameAndSharesTheFileDialog) {
     const auto& first = fileDialogs.opened[0];
     EXPECT_FALSE(first.save);
     EXPECT_EQ(first.state.title, "Select QIF File");
-    EXPECT_EQ(first.state.filter, "QIF File [*.QIF]|*.QIF|All Files (*.*)|*.*");
+    EXPECT_EQ(first.state.filter,
+              "Bank Files [*.QIF;*.CSV]|*.QIF;*.CSV|QIF File [*.QIF]|*.QIF|CSV File "
+              "[*.CSV]|*.CSV|All Files (*.*)|*.*");
     EXPECT_EQ(first.state.fileName, "");
     EXPECT_EQ(first.state.initialFolder, "/remembered/qif");
 
@@ -1037,6 +1040,61 @@ TEST_F(Dialog, SeveralAccountsAreAskedAbout) {
         EXPECT_EQ(tsw.find("<TRNAMT>-5.00</TRNAMT>") != std::string::npos, *answer == 0);
         EXPECT_EQ(tsw.find("<TRNAMT>-7.00</TRNAMT>") != std::string::npos, *answer == 1);
         EXPECT_EQ(platform.started.size(), 1U);
+        EXPECT_TRUE(Closed());
+    }
+}
+
+// A CSV file that no profile reads is mapped once: the profile made is
+// saved after the review and reads the bank's next file without asking; a
+// cancelled mapping writes and saves nothing, and a failing save is said
+// without stopping the import.
+TEST_F(Dialog, CsvFileIsMappedOnceAndItsProfileReadsTheNextFile) {
+    const std::string csv =
+        "Date;Payee;Amount;Balance\r\n02.01.2025;Corner Cafe;-4,50;95,50\r\n"
+        "03.01.2025;Salary;1.200,00;1.295,50\r\n";
+    WriteFile(dir / "bank.csv", csv);
+    testing::FakeCsvMapping mapping;
+    services.csvMapping = &mapping;
+    platform.association = "/usr/bin/tallystone";
+    const struct {
+        bool answer;         // the mapping made a profile
+        bool failSave;       // the profile's folder cannot be made
+        std::size_t mapped;  // mappings asked so far
+        bool written;
+    } runs[] = {
+        {false, false, 1, false},
+        {true, true, 2, true},
+        {true, false, 3, true},
+        {true, false, 3, true},  // read with the saved profile, nothing asked
+    };
+    for (const auto& run : runs) {
+        std::filesystem::remove(dir / "bank.TSW");
+        mapping.answer = run.answer;
+        messages.shown.clear();
+        if (run.failSave) {
+            WriteFile(dir / "csv-profiles", "a file where the folder goes");
+        } else if (std::filesystem::is_regular_file(dir / "csv-profiles")) {
+            std::filesystem::remove(dir / "csv-profiles");
+        }
+        Open();
+        Fill(Path("bank.csv"), Path("bank.TSW"), "Cheque Account");
+        ClickOk();
+        EXPECT_EQ(mapping.asked, run.mapped);
+        ASSERT_EQ(std::filesystem::exists(dir / "bank.TSW"), run.written);
+        const bool saidNotSaved = std::any_of(
+            messages.shown.begin(), messages.shown.end(),
+            [](const auto& m) { return m.text.find("was not saved") != std::string::npos; });
+        EXPECT_EQ(saidNotSaved, run.failSave);
+        if (!run.written) {
+            delete dialog.data();
+            continue;
+        }
+        const std::string tsw = ReadFile(dir / "bank.TSW");
+        EXPECT_NE(tsw.find("<TRNAMT>-4.50</TRNAMT>"), std::string::npos);
+        EXPECT_NE(tsw.find("<TRNAMT>1200.00</TRNAMT>"), std::string::npos);
+        // The bank's own balance goes into the statement.
+        EXPECT_NE(tsw.find("<BALAMT>1295.50</BALAMT>"), std::string::npos) << tsw;
+        ASSERT_FALSE(review.shown.empty());
         EXPECT_TRUE(Closed());
     }
 }

@@ -54,6 +54,27 @@ class FakeAccountChoice final : public AccountChoice {
     std::vector<std::vector<QifAccountSummary>> asked;
 };
 
+/// Maps a CSV file with the guess it is given, named "Test Bank", or
+/// cancels; counts the mappings asked.
+class FakeCsvMapping final : public CsvMapping {
+  public:
+    std::optional<CsvProfile> Map(QWidget*, const QString&, const std::string&,
+                                  const CsvProfile& start, const std::string& note) override {
+        ++asked;
+        notes.push_back(note);
+        if (!answer) {
+            return std::nullopt;
+        }
+        CsvProfile made = start;
+        made.name = "Test Bank";
+        made.dateOrderGuessed = false;
+        return made;
+    }
+    bool answer = true;
+    std::size_t asked = 0;
+    std::vector<std::string> notes;
+};
+
 /// Answers the review as told (Import with every transaction, unless told
 /// otherwise) and remembers what it was shown.
 class FakeReview final : public Review {
