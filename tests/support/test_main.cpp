@@ -9,8 +9,8 @@
 namespace {
 
 // The ledgers of what each account was given live in the user's data
-// folder: a test run, and the programs it starts, keep theirs in a folder
-// of their own, never the user's, and remove it at the end.
+// folder, the CSV profiles in the config folder: a test run, and the programs it starts, keep
+// theirs in a folder of their own, never the user's, and remove it at the end.
 std::filesystem::path PrivateDataFolder() {
     std::error_code ec;
     std::random_device random;
@@ -21,6 +21,8 @@ std::filesystem::path PrivateDataFolder() {
     _putenv_s("APPDATA", folder.string().c_str());
 #else
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    // And the saved CSV profiles in the user's config folder.
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
 #endif
     return folder;
 }

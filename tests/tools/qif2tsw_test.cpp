@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,48 @@ struct Cli {
         return RunCommand(QIF2TSW, args);
     }
 };
+
+// A CSV file no saved profile reads is refused with the way to make one;
+// the profile guessed, given once, is saved and reads the next file alone.
+TEST(Qif2tsw, ReadsCsvFilesThroughTheirSavedProfile) {
+    Cli cli;
+    const std::string csv = (cli.dir / "bank.csv").string();
+    const std::string ini = (cli.dir / "bank.ini").string();
+    WriteFile(csv, "Date;Payee;Amount\n02.01.2025;Corner Cafe;-4,50\n03.01.2025;Salary;1.200,00\n");
+    const std::string name = "Unit Bank " + std::to_string(std::random_device()());
+    auto r = cli.Run({"--force", csv, cli.out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no saved CSV profile reads"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--csv-guess"), std::string::npos) << r.err;
+    r = cli.RunAsGiven({"--csv-guess", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string profile = r.out;
+    const auto at = profile.find("name = \"bank\"");
+    ASSERT_NE(at, std::string::npos) << profile;
+    profile.replace(at, std::string("name = \"bank\"").size(), "name = \"" + name + "\"");
+    WriteFile(ini, profile);
+    const struct {
+        std::vector<std::string> options;
+        int status;
+    } runs[] = {
+        {{"--csv-profile", "No Such Bank"}, 2},
+        {{"--csv-profile-from", ini}, 0},  // read with it and saved
+        {{}, 0},                           // found by the file's columns
+        {{"--csv-profile", name}, 0},
+        {{"--csv-profile", ini}, 0},
+    };
+    for (const auto& run : runs) {
+        std::vector<std::string> args = run.options;
+        args.insert(args.end(), {"--force", csv, cli.out});
+        r = cli.Run(args);
+        EXPECT_EQ(r.status, run.status) << r.err;
+        if (run.status == 0) {
+            const std::string tsw = ReadFile(cli.out);
+            EXPECT_NE(tsw.find("<TRNAMT>1200.00</TRNAMT>"), std::string::npos);
+            EXPECT_NE(tsw.find("<TRNAMT>-4.50</TRNAMT>"), std::string::npos);
+        }
+    }
+}
 
 TEST(Qif2tsw, WritesAndSummarises) {
     Cli cli;

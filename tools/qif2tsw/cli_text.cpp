@@ -59,6 +59,15 @@ constexpr const char* kMoreOptions =
     "                        every download and the accounting product skips\n"
     "                        what it has already imported; sequence: 0, 1,\n"
     "                        2, ... as earlier versions wrote them\n"
+    "  --csv-profile NAME|FILE\n"
+    "                        read a CSV file with this saved profile, or this\n"
+    "                        profile file (without it, the saved profile of\n"
+    "                        the file's columns is used)\n"
+    "  --csv-profile-from FILE.ini\n"
+    "                        read with the profile in FILE.ini and save it\n"
+    "                        among the user's profiles for the bank's next files\n"
+    "  --csv-guess           print a profile guessed from the CSV file INPUT,\n"
+    "                        to check and give to --csv-profile-from\n"
     "  --closing-balance AMOUNT\n"
     "                        the balance the bank shows at the end of the\n"
     "                        period, written as the statement's ledger balance\n"
@@ -84,9 +93,10 @@ constexpr const char* kMoreOptions =
 }  // namespace
 
 std::string Usage(const std::string& accountList) {
-    return "Usage: qif2tsw [options] INPUT.qif OUTPUT.tsw\n"
-           "Converts a QIF file downloaded from a bank into a TSW statement file for one\n"
-           "account (OUTPUT - writes it to standard output).\n"
+    return "Usage: qif2tsw [options] INPUT.qif|INPUT.csv OUTPUT.tsw\n"
+           "Converts a QIF or CSV file downloaded from a bank into a TSW statement file\n"
+           "for one account (OUTPUT - writes it to standard output). A CSV file is read\n"
+           "through the profile of its bank's layout: see --csv-profile.\n"
            "\n"
            "  --account NAME        convert for this entry of the account list\n"
            "  --account-list FILE   the account list to read (default: " +
@@ -97,6 +107,23 @@ std::string SequenceFitidWarning() {
     return "qif2tsw: warning: --fitid sequence numbers the ids in order in every statement, so "
            "they repeat across downloads, and an OFX client skips a transaction whose id it has "
            "seen before";
+}
+
+std::string GuessNeedsOneFile() {
+    return "--csv-guess takes one file: the CSV file to guess a profile from";
+}
+
+std::string CsvProfileNeeded(const ConversionReport& report, const std::string& input) {
+    std::string text = "qif2tsw: no saved CSV profile reads " + input + ".";
+    if (!report.csvProfile.empty()) {
+        text += report.csvLayoutChanged
+                    ? " It looks like '" + report.csvProfile + "', but the columns changed."
+                    : " The nearest saved profile is '" + report.csvProfile + "'.";
+    }
+    return text + "\nMake one: qif2tsw --csv-guess " + input +
+           " > bank.ini, check and edit bank.ini, then convert with --csv-profile-from "
+           "bank.ini (it is saved for the next files of this bank); or open the file once in "
+           "the Import Bank Statement dialog, which asks for its columns.";
 }
 
 std::string UsageHint() {

@@ -23,6 +23,9 @@ std::string UsageHint();
 /// Usage errors, each without the program's name.
 std::string NeedsValue(const std::string& option);
 std::string UnknownOption(const std::string& option);
+std::string GuessNeedsOneFile();
+/// No saved CSV profile reads the file: the nearest, and how to make one.
+std::string CsvProfileNeeded(const ConversionReport& report, const std::string& input);
 std::string DateOrderValues();
 std::string DecimalMarkValues();
 std::string FitidValues();

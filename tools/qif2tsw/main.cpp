@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/app_folder.h"
 #include "common/file_io.h"
 #include "common/kept_till_exit.h"
 #include "common/message_box.h"
@@ -28,6 +29,7 @@
 #include "ledger/ledger.h"
 #include "statement/tsw_file.h"
 #include "tools/qif2tsw/cli_text.h"
+#include "tools/qif2tsw/csv_options.h"
 
 namespace {
 
@@ -59,6 +61,12 @@ struct Options {
     bool noLedger = false;
     bool skipHandedOff = false;
     std::optional<std::string> closingBalance;
+    // A CSV file's profile: a saved one's name or a file, or a file to save.
+    std::optional<std::string> csvProfile, csvProfileFrom;
+    // Print a profile guessed from INPUT and convert nothing.
+    bool csvGuess = false;
+    // --date-order was given: it also answers a CSV file's question.
+    bool dateOrderGiven = false;
     std::vector<std::string> files;
 };
 
@@ -84,6 +92,7 @@ std::optional<std::string> Value(const std::vector<std::string>& args, std::size
 std::optional<Exit> Choice(std::string_view arg, const std::optional<std::string>& value,
                            Options& options) {
     if (arg == "--date-order") {
+        options.dateOrderGiven = value != "auto";
         if (value == "day-first") {
             options.dateOrder = DateOrderSetting::DayFirst;
         } else if (value == "month-first") {
@@ -129,6 +138,7 @@ std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i,
         {"--dry-run", &options.dryRun},
         {"--no-ledger", &options.noLedger},
         {"--skip-handed-off", &options.skipHandedOff},
+        {"--csv-guess", &options.csvGuess},
     };
     for (const auto& [name, flag] : flags) {
         if (arg == name) {
@@ -141,6 +151,7 @@ std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i,
         {"--currency", &options.currency},      {"--acct-num", &options.acctNum},
         {"--branch", &options.branch},          {"--bid", &options.bid},
         {"--qif-account", &options.qifAccount}, {"--closing-balance", &options.closingBalance},
+        {"--csv-profile", &options.csvProfile}, {"--csv-profile-from", &options.csvProfileFrom},
     };
     std::optional<std::string>* field = nullptr;
     for (const auto& [name, target] : fields) {
@@ -256,7 +267,8 @@ std::optional<Exit> ChooseAccount(const Options& options, CAcctInfo& account) {
 
 // Reads the QIF file into the reader's statement; the report says how it
 // went.
-ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile& reader) {
+ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile& reader,
+                      const cli::CsvProfileChoice& csv) {
     reader.SetDateOrder(options.dateOrder);
     reader.SetDecimalMark(options.decimalMark);
     reader.SetFitidScheme(options.fitids);
@@ -264,6 +276,11 @@ ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile
     // be cut short is refused unless the user accepts it.
     reader.SetAcceptCutShort(options.acceptTruncated);
     reader.SetQifAccountName(options.qifAccount);
+    if (options.dateOrderGiven) {
+        reader.SetCsvDateOrder(options.dateOrder == DateOrderSetting::MonthFirst
+                                   ? CsvDateOrder::Mdy
+                                   : CsvDateOrder::Dmy);
+    }
     // An empty statement hands nothing useful and would pass for a success.
     reader.SetRequireTransactions(true);
     // Without --force nothing may be replaced, not even a statement that
@@ -273,6 +290,8 @@ ConversionReport Read(const Options& options, const CAcctInfo& account, CQIFFile
     reader.SetOverwrite(options.force && file
                             ? Overwrite::Only(IdentityAt(utf8::ToPath(options.files[1])))
                             : Overwrite::None());
+    reader.SetCsvProfiles(CsvProfileStore(CsvProfileFolder()).Profiles());
+    reader.SetCsvProfile(csv.profile);
     if (reader.OpenFile(utf8::ToPath(options.files[0]))) {
         reader.ReadQIF(account);
     }
@@ -337,6 +356,9 @@ int ReportFailure(const Options& options, const ConversionReport& report) {
         case ConversionStatus::DateOrderQuestion:
             std::cerr << cli::BothOrdersFit(report) << '\n';
             return 1;
+        case ConversionStatus::CsvProfileNeeded:
+            std::cerr << cli::CsvProfileNeeded(report, options.files[0]) << '\n';
+            return 1;
         default:
             break;
     }
@@ -397,9 +419,10 @@ class StandardOutput {
 // The closing balance given, read with the file's decimal mark; an exit
 // when it is no amount.
 std::variant<std::optional<Amount>, Exit> ClosingBalance(const Options& options,
-                                                         const ConversionReport& read) {
+                                                         const ConversionReport& read,
+                                                         const Statement& statement) {
     if (!options.closingBalance) {
-        return std::optional<Amount>();
+        return statement.closingBalance;  // the bank file's own, where it gives one
     }
     const auto cleaned = CleanQifAmount(*options.closingBalance, read.decimalMark);
     std::optional<Amount> balance = cleaned ? Amount::Parse(*cleaned) : std::nullopt;
@@ -461,14 +484,40 @@ void Note(const Ledger& ledger, const CAcctInfo& account, const Statement& state
     }
 }
 
+// --csv-guess: the profile guessed from INPUT, on standard output.
+int GuessCsvProfile(const Options& options) {
+    if (options.files.size() != 1) {
+        return UsageError(cli::GuessNeedsOneFile()).status;
+    }
+    std::string problem;
+    const std::optional<std::string> text = cli::GuessedProfileText(options.files[0], problem);
+    if (!text) {
+        std::cerr << "qif2tsw: " << problem << '\n';
+        return 1;
+    }
+    std::cout << *text;
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
     auto parsed = ParseOptions(args);
     if (auto* exit = std::get_if<Exit>(&parsed)) {
         return exit->status;
     }
     const Options& options = std::get<Options>(parsed);
+    if (options.csvGuess) {
+        return GuessCsvProfile(options);
+    }
     if (const auto exit = CheckArguments(options)) {
         return exit->status;
+    }
+    const cli::CsvProfileChoice csv = cli::ChooseCsvProfile(
+        options.csvProfile, options.csvProfileFrom, CsvProfileStore(CsvProfileFolder()));
+    if (!csv.problem.empty()) {
+        return UsageError(csv.problem).status;
+    }
+    if (!csv.warning.empty()) {
+        std::cerr << "qif2tsw: warning: " << csv.warning << '\n';
     }
     CAcctInfo account;
     if (const auto exit = ChooseAccount(options, account)) {
@@ -492,11 +541,11 @@ int Run(const std::vector<std::string>& args) {
         }
         return writer;
     }));
-    const ConversionReport read = Read(options, account, reader);
+    const ConversionReport read = Read(options, account, reader, csv);
     if (read.status != ConversionStatus::Read) {
         return ReportFailure(options, read);
     }
-    const auto balance = ClosingBalance(options, read);
+    const auto balance = ClosingBalance(options, read, reader.statement());
     if (const auto* exit = std::get_if<Exit>(&balance)) {
         return exit->status;
     }
