@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -185,8 +186,15 @@ void frmConvertImport::Form_Load() {
 }
 
 bool frmConvertImport::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        Form_Activate();
+    // Kept on top once the activation is over, not from inside it: the
+    // system's call may itself activate or reorder windows, and so come
+    // back here. One call is pending at most.
+    if (event->type() == QEvent::WindowActivate && !activatePending_) {
+        activatePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            activatePending_ = false;
+            Form_Activate();
+        });
     }
     return QWidget::event(event);
 }

@@ -21,9 +21,16 @@ std::filesystem::path NativePath(const QString& path) {
 
 class WindowsPlatform final : public QtPlatformBase {
   public:
+    // Never activates the window: called when it becomes active, an
+    // activation from here would start another round (under Wine the
+    // dialog froze for good once a box over it was answered with a key).
+    // A window on top already is left alone.
     void MakeWindowTopmost(QWidget& window) override {
-        SetWindowPos(reinterpret_cast<HWND>(window.winId()), HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE);
+        const auto handle = reinterpret_cast<HWND>(window.winId());
+        if ((GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+            return;
+        }
+        SetWindowPos(handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
     QString AssociatedExecutable(const QString& extension) override {
