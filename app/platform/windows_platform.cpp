@@ -33,9 +33,14 @@ class WindowsPlatform final : public QtPlatformBase {
         SetWindowPos(handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
+    // The program, and the whole command Windows runs to open such a file,
+    // which StartProgram starts for that program: the product may need a
+    // switch of its own before the file.
     QString AssociatedExecutable(const QString& extension) override {
-        return QString::fromStdWString(
-            windows::AssociatedExecutable(L"." + extension.toStdWString()).wstring());
+        const std::wstring dotted = L"." + extension.toStdWString();
+        associated_ = windows::AssociatedExecutable(dotted);
+        command_ = associated_.empty() ? std::wstring() : windows::AssociatedCommand(dotted);
+        return QString::fromStdWString(associated_.wstring());
     }
 
     QString ShortPath(const QString& path) override {
@@ -43,13 +48,22 @@ class WindowsPlatform final : public QtPlatformBase {
     }
 
     bool StartProgram(const QString& executable, const QString& argument) override {
-        return windows::StartProgram(NativePath(executable), argument.toStdWString());
+        const std::filesystem::path program = NativePath(executable);
+        if (!command_.empty() && program == associated_) {
+            return windows::StartCommand(command_, argument.toStdWString(), associated_);
+        }
+        return windows::StartProgram(program, argument.toStdWString());
     }
 
     void ShowHelp(QWidget* owner, const QString& reference) override {
         windows::ShowHelpTopic(owner != nullptr ? static_cast<std::uintptr_t>(owner->winId()) : 0,
                                reference.toStdWString());
     }
+
+  private:
+    // What AssociatedExecutable found last.
+    std::filesystem::path associated_;
+    std::wstring command_;
 };
 
 }  // namespace
