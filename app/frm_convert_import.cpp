@@ -171,7 +171,13 @@ void frmConvertImport::Form_Load() {
         sOLAccntListFile = QString::fromStdString(path);
         if (!list.malformedLines.empty()) {
             Notice(QString::fromStdString(text::ListHasMalformedLines(path, list.malformedLines)));
+        } else if (list.entries.empty()) {
+            Notice(QString::fromStdString(text::NoAccountsListedYet(path)));
         }
+    } else if (list.status == AccountList::Status::Missing) {
+        // Started from the menu or "Open with" before Tallystone ever
+        // started an import: the box would stay empty without a word.
+        Notice(QString::fromStdString(text::NoAccountsListedYet(path)));
     } else if (list.status == AccountList::Status::Ignored) {
         // The list lies in a folder every user may write to; one that is not
         // the user's own could name somebody else's accounts. The advice

@@ -220,6 +220,10 @@ helpers+=($!)
 # The first window with exactly this name, once it shows.
 window() { wait_for_window "^$1\$"; }
 
+# The accounts, as the accounting product lists them before an import:
+# without them the dialog opens with a notice over it.
+in_root tallystone-standin --write-account-list >/dev/null ||
+  fail "the stand-in could not write the account list"
 in_root gio launch /usr/share/applications/qifimport.desktop "$qif"
 dialog=$(window "Import Bank Statement") || fail "no Import Bank Statement window"
 sleep 1

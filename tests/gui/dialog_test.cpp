@@ -864,6 +864,10 @@ TEST_F(Dialog, BrowseForTheStatementFile) {
 // the label.
 TEST_F(Dialog, AccountListFillsTheDropList) {
     const std::string list = QDir::toNativeSeparators(Path("olacclst.dat")).toStdString();
+    const std::string firstStart = "No Tallystone accounts are listed for this import yet (" +
+                                   list +
+                                   " is missing or empty). Start the import from Tallystone, "
+                                   "which lists your accounts for it.";
     struct Case {
         std::string file;
         QStringList names;
@@ -880,6 +884,9 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
           " has a line without the six columns an account needs (line 2); the drop list shows "
           "the other accounts. If yours is missing, close this window and start the import "
           "again from Tallystone, so that it writes the list anew."}},
+        // A list without accounts says what to do, as a missing one does.
+        {"", {}, {firstStart}},
+        {"\r\n\r\n", {}, {firstStart}},
     };
     for (const auto& c : cases) {
         messages.shown.clear();
@@ -900,7 +907,8 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
     EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
-    EXPECT_TRUE(messages.shown.empty());
+    // A first start, before Tallystone ever wrote a list.
+    EXPECT_EQ(Texts(), std::vector<std::string>{firstStart});
     delete dialog.data();
 
 #ifndef _WIN32
@@ -909,6 +917,7 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
     // has no permission bits for this; there the list is read as it is.)
     WriteFile(dir / "olacclst.dat", "Planted,CHECKING,AUD,999,999,EVIL\r\n");
     std::filesystem::permissions(dir / "olacclst.dat", std::filesystem::perms::all);
+    messages.shown.clear();
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
     EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
