@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1131,7 +1132,33 @@ TEST_F(Dialog, LayoutKeyboardAndLooks) {
         EXPECT_FALSE(b->autoDefault());
     }
     EXPECT_EQ(dialog->Browse[0]->text(), "&Browse");
+    EXPECT_EQ(dialog->Browse[1]->text(), "B&rowse");
     EXPECT_EQ(dialog->Command[2]->text(), "&Help");
+    // Every access key leads to one control only.
+    QList<int> keys;
+    for (const auto* b : dialog->findChildren<QPushButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(b->text());
+        if (!key.isEmpty()) {
+            EXPECT_FALSE(keys.contains(key[0].toCombined())) << b->text().toStdString();
+            keys << key[0].toCombined();
+        }
+    }
+    EXPECT_EQ(keys.size(), 3);
+    // Alt+B browses for the QIF file, Alt+R for the statement.
+    fileDialogs.answers = {std::nullopt, std::nullopt};
+    // (A key clicks its button a moment later, as the button shows itself
+    // pressed first.)
+    for (const Qt::Key key : {Qt::Key_B, Qt::Key_R}) {
+        const std::size_t before = fileDialogs.opened.size();
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        for (int i = 0; i < 50 && fileDialogs.opened.size() == before; ++i) {
+            QTest::qWait(20);
+        }
+    }
+    ASSERT_EQ(fileDialogs.opened.size(), 2U);
+    EXPECT_FALSE(fileDialogs.opened[0].save);
+    EXPECT_TRUE(fileDialogs.opened[1].save);
+    dialog->Command[0]->setFocus();
     EXPECT_TRUE(dialog->Label4->font().underline());
     EXPECT_EQ(dialog->Label4->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(dialog->Label4->palette().color(QPalette::WindowText),
