@@ -194,7 +194,7 @@ in_root dpkg -L qifimport tallystone-standin | grep -vx "/\." | sort -u >"$out/p
 
 step "the installed programs"
 for program in qif2tsw qifimport; do
-  [ "$(in_root "$program" --version)" = "$program $upstream" ] || fail "$program --version"
+  [ "$(in_root "$program" --version | head -n1)" = "$program $upstream" ] || fail "$program --version"
 done
 qif="/tmp/Downloads/bank statement June.qif"
 cp samples/bank-cheque.qif "$root$qif"
