@@ -82,9 +82,7 @@ void frmConvertImport::MakeControls() {
     layout::Place(*Label2, 240, 1800, 1815, 255);
     Text2 = edit("Text2");
     layout::Place(*Text2, 240, 2040, 5175, 315);
-    // An access key of its own: with two alike, Alt+B would only move
-    // between the buttons.
-    Browse[1] = button("Browse", 1, QStringLiteral("B&rowse"));
+    Browse[1] = button("Browse", 1, QStringLiteral("B&rowse"));  // an access key of its own
     layout::Place(*Browse[1], 5520, 2040, 855, 315);
     Label3 = label("Label3", QStringLiteral("Tallystone Account to Import into:"));
     layout::Place(*Label3, 240, 2520, 2775, 255);
