@@ -33,7 +33,7 @@ QString CommandLineHelp() {
         "QIF file to convert and the statement file proposed beside it.\n"
         "\n"
         "  -h, --help     show this help\n"
-        "      --version  show the version\n");
+        "      --version  show the version and the licence\n");
 }
 
 }  // namespace qifimport

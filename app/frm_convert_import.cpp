@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -81,7 +82,7 @@ void frmConvertImport::MakeControls() {
     layout::Place(*Label2, 240, 1800, 1815, 255);
     Text2 = edit("Text2");
     layout::Place(*Text2, 240, 2040, 5175, 315);
-    Browse[1] = button("Browse", 1, QStringLiteral("&Browse"));
+    Browse[1] = button("Browse", 1, QStringLiteral("B&rowse"));  // an access key of its own
     layout::Place(*Browse[1], 5520, 2040, 855, 315);
     Label3 = label("Label3", QStringLiteral("Tallystone Account to Import into:"));
     layout::Place(*Label3, 240, 2520, 2775, 255);
@@ -170,7 +171,13 @@ void frmConvertImport::Form_Load() {
         sOLAccntListFile = QString::fromStdString(path);
         if (!list.malformedLines.empty()) {
             Notice(QString::fromStdString(text::ListHasMalformedLines(path, list.malformedLines)));
+        } else if (list.entries.empty()) {
+            Notice(QString::fromStdString(text::NoAccountsListedYet(path)));
         }
+    } else if (list.status == AccountList::Status::Missing) {
+        // Started from the menu or "Open with" before Tallystone ever
+        // started an import: the box would stay empty without a word.
+        Notice(QString::fromStdString(text::NoAccountsListedYet(path)));
     } else if (list.status == AccountList::Status::Ignored) {
         // The list lies in a folder every user may write to; one that is not
         // the user's own could name somebody else's accounts. The advice
@@ -185,8 +192,15 @@ void frmConvertImport::Form_Load() {
 }
 
 bool frmConvertImport::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        Form_Activate();
+    // Kept on top once the activation is over, not from inside it: the
+    // system's call may itself activate or reorder windows, and so come
+    // back here. One call is pending at most.
+    if (event->type() == QEvent::WindowActivate && !activatePending_) {
+        activatePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            activatePending_ = false;
+            Form_Activate();
+        });
     }
     return QWidget::event(event);
 }

@@ -130,6 +130,8 @@ class frmConvertImport : public QWidget {
     // to replace when OK was pressed.
     Overwrite overwrite_ = Overwrite::None();
     bool running_ = false;
+    // A Form_Activate is queued and has not run yet.
+    bool activatePending_ = false;
 };
 
 }  // namespace qifimport

@@ -11,6 +11,7 @@
 #include "app/platform/qt_services.h"
 #include "app/services.h"
 #include "common/file_io.h"
+#include "common/version_text.h"
 #include "conversion/account_list.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
             std::fputs(qifimport::CommandLineHelp().toLocal8Bit().constData(), stdout);
             return 0;
         case qifimport::CommandLine::Action::Version:
-            std::printf("qifimport %s\n", QIFIMPORT_VERSION);
+            std::fputs(qifimport::VersionText("qifimport", QIFIMPORT_VERSION).c_str(), stdout);
             return 0;
         case qifimport::CommandLine::Action::Run:
             break;

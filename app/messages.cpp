@@ -64,6 +64,12 @@ std::string NoAccountList(const std::string& name, const std::string& listPath) 
            kWriteAnew;
 }
 
+std::string NoAccountsListedYet(const std::string& listPath) {
+    return "No Tallystone accounts are listed for this import yet (" + listPath +
+           " is missing or empty). Start the import from Tallystone, which lists your accounts "
+           "for it.";
+}
+
 std::string ListOfAnotherUser(const std::string& listPath, const std::string& owner) {
     return "The list of Tallystone accounts in " + listPath +
            " was ignored because it belongs to another user (" + owner +
@@ -75,8 +81,13 @@ std::string ListOfAnotherUser(const std::string& listPath, const std::string& ow
 
 std::string ListOthersMayChange(const std::string& listPath) {
     return "The list of Tallystone accounts in " + listPath +
-           " was ignored because other users may change it. Please make it private (its "
-           "Properties, or 'chmod go-w' in a terminal) or delete it, then" +
+           " was ignored because other users may change it. Please make it private (" +
+#ifdef _WIN32
+           "in its Properties, on the Security tab, let only you change it"
+#else
+           "its Properties, or 'chmod go-w' in a terminal"
+#endif
+           ") or delete it, then" +
            kWriteAnew;
 }
 

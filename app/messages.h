@@ -30,6 +30,8 @@ std::string AccountNotListed(const std::string& name, const std::string& listPat
 std::string NoAccountList(const std::string& name, const std::string& listPath);
 
 /// The account list at start-up.
+/// A first start: no list, or one without accounts.
+std::string NoAccountsListedYet(const std::string& listPath);
 std::string ListOfAnotherUser(const std::string& listPath, const std::string& owner);
 std::string ListOthersMayChange(const std::string& listPath);
 std::string ListIgnored(const std::string& listPath, const std::string& reason);

@@ -1,8 +1,9 @@
 # Lays out what a Windows user gets, in the stage folder the zip and the
 # installer are made from: the programs, every DLL they load from the build's
 # runtime folder (found by following the programs' and the plugins' imports,
-# so a new DLL comes along by itself), the plugin folders, the help file and
-# the README; executables and DLLs stripped, text files with CR LF line ends.
+# so a new DLL comes along by itself), the plugin folders and the other files
+# (the help file, the README, the licence and the third-party notices);
+# executables and DLLs stripped, text files with CR LF line ends.
 #
 #   cmake -DCONFIG=stage-config.cmake -P windows-stage.cmake
 #

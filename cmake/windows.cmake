@@ -71,8 +71,8 @@ endfunction()
 
 # qifimport_windows_stage(): the target windows_stage lays out what a Windows
 # user gets in ${PROJECT_BINARY_DIR}/stage/qifimport (windows-stage.cmake):
-# both programs, the DLLs they load, the plugins, the help file and the
-# README, stripped. The zip and the installer are made from it.
+# both programs, the DLLs they load, the plugins, the help file, the README,
+# the licence and the third-party notices, stripped. The zip and the installer are made from it.
 function(qifimport_windows_stage)
   set(bin ${PROJECT_BINARY_DIR}/bin)
   set(stage ${QIFIMPORT_WINDOWS_STAGE})
@@ -89,7 +89,9 @@ set(STAGE [[@stage@]])
 set(STAMP [[@stamp@]])
 set(PROGRAMS qifimport.exe qif2tsw.exe)
 set(PLUGIN_FOLDERS @folders@)
-set(FILES [[@bin@/olb.chm]] olb.chm [[@CMAKE_CURRENT_FUNCTION_LIST_DIR@/README-windows.txt]] README.txt)
+set(FILES [[@bin@/olb.chm]] olb.chm [[@CMAKE_CURRENT_FUNCTION_LIST_DIR@/README-windows.txt]] README.txt
+  [[@PROJECT_SOURCE_DIR@/LICENSE]] LICENSE.txt
+  [[@PROJECT_SOURCE_DIR@/THIRD-PARTY-NOTICES]] THIRD-PARTY-NOTICES.txt)
 set(STRIP [[@CMAKE_STRIP@]])
 set(OBJDUMP [[@CMAKE_OBJDUMP@]])
 ]=] @ONLY)

@@ -194,7 +194,7 @@ in_root dpkg -L qifimport tallystone-standin | grep -vx "/\." | sort -u >"$out/p
 
 step "the installed programs"
 for program in qif2tsw qifimport; do
-  [ "$(in_root "$program" --version)" = "$program $upstream" ] || fail "$program --version"
+  [ "$(in_root "$program" --version | head -n1)" = "$program $upstream" ] || fail "$program --version"
 done
 qif="/tmp/Downloads/bank statement June.qif"
 cp samples/bank-cheque.qif "$root$qif"
@@ -220,6 +220,10 @@ helpers+=($!)
 # The first window with exactly this name, once it shows.
 window() { wait_for_window "^$1\$"; }
 
+# The accounts, as the accounting product lists them before an import:
+# without them the dialog opens with a notice over it.
+in_root tallystone-standin --write-account-list >/dev/null ||
+  fail "the stand-in could not write the account list"
 in_root gio launch /usr/share/applications/qifimport.desktop "$qif"
 dialog=$(window "Import Bank Statement") || fail "no Import Bank Statement window"
 sleep 1

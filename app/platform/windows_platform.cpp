@@ -21,14 +21,26 @@ std::filesystem::path NativePath(const QString& path) {
 
 class WindowsPlatform final : public QtPlatformBase {
   public:
+    // Never activates the window: called when it becomes active, an
+    // activation from here would start another round (under Wine the
+    // dialog froze for good once a box over it was answered with a key).
+    // A window on top already is left alone.
     void MakeWindowTopmost(QWidget& window) override {
-        SetWindowPos(reinterpret_cast<HWND>(window.winId()), HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE);
+        const auto handle = reinterpret_cast<HWND>(window.winId());
+        if ((GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+            return;
+        }
+        SetWindowPos(handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
+    // The program, and the whole command Windows runs to open such a file,
+    // which StartProgram starts for that program: the product may need a
+    // switch of its own before the file.
     QString AssociatedExecutable(const QString& extension) override {
-        return QString::fromStdWString(
-            windows::AssociatedExecutable(L"." + extension.toStdWString()).wstring());
+        const std::wstring dotted = L"." + extension.toStdWString();
+        associated_ = windows::AssociatedExecutable(dotted);
+        command_ = associated_.empty() ? std::wstring() : windows::AssociatedCommand(dotted);
+        return QString::fromStdWString(associated_.wstring());
     }
 
     QString ShortPath(const QString& path) override {
@@ -36,13 +48,22 @@ class WindowsPlatform final : public QtPlatformBase {
     }
 
     bool StartProgram(const QString& executable, const QString& argument) override {
-        return windows::StartProgram(NativePath(executable), argument.toStdWString());
+        const std::filesystem::path program = NativePath(executable);
+        if (!command_.empty() && program == associated_) {
+            return windows::StartCommand(command_, argument.toStdWString(), associated_);
+        }
+        return windows::StartProgram(program, argument.toStdWString());
     }
 
     void ShowHelp(QWidget* owner, const QString& reference) override {
         windows::ShowHelpTopic(owner != nullptr ? static_cast<std::uintptr_t>(owner->winId()) : 0,
                                reference.toStdWString());
     }
+
+  private:
+    // What AssociatedExecutable found last.
+    std::filesystem::path associated_;
+    std::wstring command_;
 };
 
 }  // namespace

@@ -10,20 +10,54 @@
 
 namespace qifimport::windows {
 
-std::filesystem::path AssociatedExecutable(const std::wstring& extension) {
+namespace {
+
+// One string of the association of the extension's verb "open"; empty when
+// there is none.
+std::wstring Association(ASSOCSTR what, const std::wstring& extension) {
     DWORD size = 0;
-    const HRESULT sized = AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE,
-                                            extension.c_str(), L"open", nullptr, &size);
+    const HRESULT sized = AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, what, extension.c_str(),
+                                            L"open", nullptr, &size);
     if ((sized != S_OK && sized != S_FALSE) || size == 0) {
         return {};
     }
     std::wstring buffer(size, L'\0');
-    if (FAILED(AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, extension.c_str(),
-                                 L"open", buffer.data(), &size))) {
+    if (FAILED(AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, what, extension.c_str(), L"open",
+                                 buffer.data(), &size))) {
         return {};
     }
     buffer.resize(wcsnlen(buffer.c_str(), buffer.size()));
     return buffer;
+}
+
+// Starts a process with the command line, whose first word, quoted, is the
+// program; it runs on by itself.
+bool StartLine(const std::wstring& command) {
+    // CreateProcessW may write into the command line.
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path AssociatedExecutable(const std::wstring& extension) {
+    return Association(ASSOCSTR_EXECUTABLE, extension);
+}
+
+std::wstring AssociatedCommand(const std::wstring& extension) {
+    return Association(ASSOCSTR_COMMAND, extension);
 }
 
 std::filesystem::path ShortPath(const std::filesystem::path& path) {
@@ -41,52 +75,17 @@ std::filesystem::path ShortPath(const std::filesystem::path& path) {
     return buffer;
 }
 
-std::wstring QuoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        return argument;
-    }
-    // Backslashes are literal unless a quote follows them; before a quote
-    // (an escaped one or the closing one) each must be doubled.
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
 std::wstring CommandLine(const std::filesystem::path& executable, const std::wstring& argument) {
     return L"\"" + executable.wstring() + L"\" " + QuoteArgument(argument);
 }
 
 bool StartProgram(const std::filesystem::path& executable, const std::wstring& argument) {
-    const std::wstring command = CommandLine(executable, argument);
-    // CreateProcessW may write into the command line.
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(L'\0');
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return false;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return StartLine(CommandLine(executable, argument));
+}
+
+bool StartCommand(const std::wstring& registered, const std::wstring& file,
+                  const std::filesystem::path& knownProgram) {
+    return StartLine(CommandForFile(registered, file, knownProgram.wstring()).Line());
 }
 
 bool ShowHelpTopic(std::uintptr_t owner, const std::wstring& reference, const wchar_t* module) {

@@ -7,20 +7,22 @@
 #include <filesystem>
 #include <string>
 
+#include "app/platform/windows_command.h"
+
 namespace qifimport::windows {
 
 /// The full path of the program Windows opens files with this extension
 /// (with its dot, ".TSW") with; empty when none is registered.
 std::filesystem::path AssociatedExecutable(const std::wstring& extension);
 
+/// The command Windows runs to open files with this extension, as
+/// registered for the verb "open" (`"C:\...\tally.exe" /import "%1"`);
+/// empty when none is registered.
+std::wstring AssociatedCommand(const std::wstring& extension);
+
 /// The short (8.3) form of a path as Windows gives it, which holds no
 /// blanks where the volume keeps short names; empty when nothing is there.
 std::filesystem::path ShortPath(const std::filesystem::path& path);
-
-/// One argument written so that the C runtime and CommandLineToArgvW read
-/// it back unchanged: as it is when it holds no blank, tab or quote, else
-/// quoted with the backslashes before a quote doubled.
-std::wstring QuoteArgument(const std::wstring& argument);
 
 /// The command line that starts `executable` with one argument. The
 /// executable is always quoted: unquoted, a path with blanks could start
@@ -30,6 +32,13 @@ std::wstring CommandLine(const std::filesystem::path& executable, const std::wst
 /// Starts `executable` with one argument; it runs on by itself. False when
 /// Windows could not start it.
 bool StartProgram(const std::filesystem::path& executable, const std::wstring& argument);
+
+/// Starts the command a file type registered (AssociatedCommand) for
+/// `file`, made ready by CommandForFile; `knownProgram` is the program
+/// Windows resolved for it (AssociatedExecutable). It runs on by itself.
+/// False when Windows could not start it.
+bool StartCommand(const std::wstring& registered, const std::wstring& file,
+                  const std::filesystem::path& knownProgram);
 
 /// Opens a help topic, `reference` being "<file>.chm::/<topic>", through
 /// HtmlHelpW. The function is loaded at run time from `module`, so the

@@ -3,9 +3,10 @@
 # is registered for .tsw files in Wine's registry, and qifimport.exe, filled
 # in through the keyboard and the clipboard, converts a QIF file in a folder
 # with blanks and non-ASCII letters for an account of C:\Temp\olacclst.dat.
-# The recorder must be started with the statement's short path as its one
-# argument, and the statement must be the one the Linux build writes for the
-# same file and account. A conversion that fails then starts nothing and
+# The recorder, registered with a switch before the file as a product may
+# need one, must be started with that switch and the statement's short path,
+# and the statement must be the one the Linux build writes for the same file
+# and account. A conversion that fails then starts nothing and
 # keeps the old statement.
 #
 #     e2e_windows_test.sh WINE-RUN QIFIMPORT.EXE RECORDER.EXE SAMPLE.qif LINUX-BUILD-DIR
@@ -64,7 +65,7 @@ mkdir -p "$installed"
 cp "$recorder" "$installed/recorder.exe"
 "$wine_run" reg add 'HKLM\Software\Classes\.tsw' /ve /d Tallystone.Statement /f >/dev/null
 "$wine_run" reg add 'HKLM\Software\Classes\Tallystone.Statement\shell\open\command' /ve \
-  /d '"C:\Program Files\Tallystone Recorder\recorder.exe" "%1"' /f >/dev/null
+  /d '"C:\Program Files\Tallystone Recorder\recorder.exe" /import "%1"' /f >/dev/null
 
 mkdir -p "$drive_c/Temp"
 printf '%s\r\n' "Cheque Account,CHECKING,AUD,12345678,062000,TLYS-DEMO" \
@@ -148,8 +149,9 @@ answer_boxes
 for _ in $(seq 1 100); do [ -f "$received" ] && break; sleep 0.1; done
 [ -f "$received" ] || fail "the recorder was not started"
 
-[ "$(sed -n 1p "$received")" = 1 ] || fail "the recorder got $(sed -n 1p "$received") arguments"
-argument=$(sed -n 2p "$received")
+[ "$(sed -n 1p "$received")" = 2 ] || fail "the recorder got $(sed -n 1p "$received") arguments"
+[ "$(sed -n 2p "$received")" = /import ] || fail "the recorder got no /import: $(sed -n 2p "$received")"
+argument=$(sed -n 3p "$received")
 case "$argument" in
   *' '*) fail "the argument is not a short path: $argument" ;;
 esac
@@ -169,7 +171,7 @@ rm -f "$received" "$installed/received.tsw"
 run_dialog May.qif
 answer_boxes 2 # Yes to replacing the statement, then the conversion's error
 sleep 2
-[ ! -f "$received" ] || fail "a failed conversion started the recorder with $(sed -n 2p "$received")"
+[ ! -f "$received" ] || fail "a failed conversion started the recorder with $(sed -n 3p "$received")"
 cmp -s "$work/linux.tsw" "$tsw" || fail "a failed conversion changed the old statement"
 # The dialog comes back with its inputs for another try; Alt+F4 closes it.
 kill -0 "$pid" 2>/dev/null || fail "the dialog did not come back after the failed conversion"

@@ -1,8 +1,9 @@
 // Stands in for the accounting product in the Windows end-to-end test.
 // Registered for .tsw files, it records beside itself how it was started:
 // "received.txt" holds the number of arguments, then each argument, one a
-// line in UTF-8, and "received.tsw" a copy of the file the first argument
-// names, taken before the test looks at anything.
+// line in UTF-8, and "received.tsw" a copy of the file the last argument
+// names (switches come before it), taken before the test looks at
+// anything.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -28,7 +29,7 @@ int main() {
     }
     std::error_code ignored;
     if (count > 1) {
-        std::filesystem::copy_file(args[1], folder / "received.tsw",
+        std::filesystem::copy_file(args[count - 1], folder / "received.tsw",
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
     // Written whole, then renamed, so a reader never sees half of it.

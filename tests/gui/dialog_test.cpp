@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -867,6 +868,10 @@ TEST_F(Dialog, BrowseForTheStatementFile) {
 // the label.
 TEST_F(Dialog, AccountListFillsTheDropList) {
     const std::string list = QDir::toNativeSeparators(Path("olacclst.dat")).toStdString();
+    const std::string firstStart = "No Tallystone accounts are listed for this import yet (" +
+                                   list +
+                                   " is missing or empty). Start the import from Tallystone, "
+                                   "which lists your accounts for it.";
     struct Case {
         std::string file;
         QStringList names;
@@ -883,6 +888,9 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
           " has a line without the six columns an account needs (line 2); the drop list shows "
           "the other accounts. If yours is missing, close this window and start the import "
           "again from Tallystone, so that it writes the list anew."}},
+        // A list without accounts says what to do, as a missing one does.
+        {"", {}, {firstStart}},
+        {"\r\n\r\n", {}, {firstStart}},
     };
     for (const auto& c : cases) {
         messages.shown.clear();
@@ -903,7 +911,8 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
     EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
-    EXPECT_TRUE(messages.shown.empty());
+    // A first start, before Tallystone ever wrote a list.
+    EXPECT_EQ(Texts(), std::vector<std::string>{firstStart});
     delete dialog.data();
 
 #ifndef _WIN32
@@ -912,6 +921,7 @@ TEST_F(Dialog, AccountListFillsTheDropList) {
     // has no permission bits for this; there the list is read as it is.)
     WriteFile(dir / "olacclst.dat", "Planted,CHECKING,AUD,999,999,EVIL\r\n");
     std::filesystem::permissions(dir / "olacclst.dat", std::filesystem::perms::all);
+    messages.shown.clear();
     Open();
     EXPECT_EQ(dialog->Combo1->count(), 0);
     EXPECT_TRUE(dialog->sOLAccntListFile.isEmpty());
@@ -1180,7 +1190,33 @@ TEST_F(Dialog, LayoutKeyboardAndLooks) {
         EXPECT_FALSE(b->autoDefault());
     }
     EXPECT_EQ(dialog->Browse[0]->text(), "&Browse");
+    EXPECT_EQ(dialog->Browse[1]->text(), "B&rowse");
     EXPECT_EQ(dialog->Command[2]->text(), "&Help");
+    // Every access key leads to one control only.
+    QList<int> keys;
+    for (const auto* b : dialog->findChildren<QPushButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(b->text());
+        if (!key.isEmpty()) {
+            EXPECT_FALSE(keys.contains(key[0].toCombined())) << b->text().toStdString();
+            keys << key[0].toCombined();
+        }
+    }
+    EXPECT_EQ(keys.size(), 3);
+    // Alt+B browses for the QIF file, Alt+R for the statement.
+    fileDialogs.answers = {std::nullopt, std::nullopt};
+    // (A key clicks its button a moment later, as the button shows itself
+    // pressed first.)
+    for (const Qt::Key key : {Qt::Key_B, Qt::Key_R}) {
+        const std::size_t before = fileDialogs.opened.size();
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        for (int i = 0; i < 50 && fileDialogs.opened.size() == before; ++i) {
+            QTest::qWait(20);
+        }
+    }
+    ASSERT_EQ(fileDialogs.opened.size(), 2U);
+    EXPECT_FALSE(fileDialogs.opened[0].save);
+    EXPECT_TRUE(fileDialogs.opened[1].save);
+    dialog->Command[0]->setFocus();
     EXPECT_TRUE(dialog->Label4->font().underline());
     EXPECT_EQ(dialog->Label4->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(dialog->Label4->palette().color(QPalette::WindowText),

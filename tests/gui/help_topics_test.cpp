@@ -63,6 +63,7 @@ TEST(HelpTopics, NameEveryMessageOfTheDialog) {
         {text::NoAccount(), "Please select a Tallystone account"},
         {text::AccountNotListed("x", list), "is not in the list of Tallystone accounts"},
         {text::NoAccountList("x", list), "There is no list of Tallystone accounts"},
+        {text::NoAccountsListedYet(list), "No Tallystone accounts are listed for this import yet"},
         {text::ListOfAnotherUser(list, "them"), "was ignored because it belongs to another user"},
         {text::ListOthersMayChange(list), "was ignored because other users may change it"},
         {text::ListIgnored(list, "it is a symbolic link"), "was ignored because"},
@@ -106,6 +107,20 @@ TEST(HelpTopics, NameEveryMessageOfTheDialog) {
         EXPECT_NE(c.message.find(c.named), std::string::npos) << c.message;
         EXPECT_NE(help.find(c.named), std::string::npos) << "the help does not name: " << c.named;
     }
+}
+
+// The steps a message gives are the system's own.
+TEST(HelpTopics, MessagesNameTheSystemsSteps) {
+    const std::string othersMayChange = text::ListOthersMayChange("C:\\Temp\\olacclst.dat");
+#ifdef _WIN32
+    EXPECT_EQ(othersMayChange.find("chmod"), std::string::npos) << othersMayChange;
+    EXPECT_NE(othersMayChange.find("on the Security tab"), std::string::npos) << othersMayChange;
+#else
+    EXPECT_NE(othersMayChange.find("'chmod go-w' in a terminal"), std::string::npos);
+#endif
+    const std::string help = HelpText();
+    EXPECT_NE(help.find("On Windows: in the file's Properties, on the Security tab"),
+              std::string::npos);
 }
 
 }  // namespace

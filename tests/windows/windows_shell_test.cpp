@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/platform/windows_shell.h"
+#include "tests/gui/windows_command_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace qifimport {
@@ -52,15 +55,29 @@ class Registration {
     std::wstring progId_;
 };
 
-// A copy of this test program in a folder with blanks, as an installed
-// program would be.
-fs::path InstalledProgram(const TempDir& dir) {
-    wchar_t self[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+// A copy of a program (this test program unless told) in a folder with
+// blanks, as an installed program would be.
+fs::path InstalledProgram(const TempDir& dir, fs::path from = {}) {
+    if (from.empty()) {
+        wchar_t self[MAX_PATH];
+        const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        from = std::wstring(self, n);
+    }
     const fs::path program = dir / "Program Files" / "Acme Books" / "acme books.exe";
     fs::create_directories(program.parent_path());
-    fs::copy_file(fs::path(std::wstring(self, n)), program);
+    fs::copy_file(from, program);
     return program;
+}
+
+std::vector<std::wstring> SystemSplit(const std::wstring& line) {
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
+    if (split == nullptr) {
+        return {};
+    }
+    std::vector<std::wstring> words(split, split + count);
+    LocalFree(split);
+    return words;
 }
 
 TEST(WindowsShell, AssociatedExecutableReadsTheRegistry) {
@@ -73,6 +90,49 @@ TEST(WindowsShell, AssociatedExecutableReadsTheRegistry) {
     EXPECT_TRUE(fs::equivalent(windows::AssociatedExecutable(L".QIFTESTA"), program));
     EXPECT_EQ(windows::AssociatedExecutable(L".qiftestb"), fs::path());
     EXPECT_EQ(windows::AssociatedExecutable(L".qiftestnone"), fs::path());
+}
+
+// The whole command, with the switches the product registered before the
+// file.
+TEST(WindowsShell, AssociatedCommandKeepsTheArguments) {
+    TempDir dir;
+    const fs::path program = InstalledProgram(dir);
+    const std::wstring command = L"\"" + program.wstring() + L"\" /import \"%1\"";
+    Registration withSwitch(L"qiftestc", command);
+    EXPECT_EQ(windows::AssociatedCommand(L".qiftestc"), command);
+    EXPECT_EQ(windows::AssociatedCommand(L".qiftestnone"), L"");
+}
+
+// The splitter reads a line as the system does.
+TEST(WindowsShell, SplitCommandLineAgreesWithTheSystem) {
+    for (const auto& c : testing::kSplitCases) {
+        EXPECT_EQ(SystemSplit(c.line), c.words) << fs::path(c.line);
+        EXPECT_EQ(windows::SplitCommandLine(c.line), SystemSplit(c.line)) << fs::path(c.line);
+    }
+}
+
+// A product that needs a switch before the file gets it, and the file, as
+// registered.
+TEST(WindowsShell, StartCommandRunsTheRegisteredCommand) {
+    TempDir dir;
+    const fs::path product = InstalledProgram(dir, QIFIMPORT_RECORDER);
+    const fs::path statement = dir / "My Bank" / "June statement.tsw";
+    fs::create_directories(statement.parent_path());
+    WriteFile(statement, "OFXHEADER: 100");
+    const fs::path received = product.parent_path() / "received.txt";
+    const std::wstring files[] = {windows::ShortPath(statement).wstring(), statement.wstring()};
+    for (const std::wstring& file : files) {
+        fs::remove(received);
+        ASSERT_TRUE(windows::StartCommand(L"\"" + product.wstring() + L"\" /import \"%1\" %*", file,
+                                          product));
+        for (int i = 0; i < 200 && !fs::exists(received); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const std::string expected = "2\n/import\n" + fs::path(file).string() + "\n";
+        EXPECT_EQ(testing::ReadFile(received), expected);
+    }
+    EXPECT_FALSE(windows::StartCommand(L"\"" + (dir / "gone.exe").wstring() + L"\" \"%1\"",
+                                       statement.wstring(), {}));
 }
 
 TEST(WindowsShell, ShortPathHasNoBlanks) {
@@ -106,12 +166,8 @@ TEST(WindowsShell, CommandLineGivesOneArgumentBack) {
     };
     for (const auto& argument : arguments) {
         const std::wstring line = windows::CommandLine(executable, argument);
-        int count = 0;
-        LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
-        ASSERT_NE(split, nullptr);
-        const std::vector<std::wstring> parts(split, split + count);
-        LocalFree(split);
-        EXPECT_EQ(parts, (std::vector<std::wstring>{executable.wstring(), argument})) << line;
+        EXPECT_EQ(SystemSplit(line), (std::vector<std::wstring>{executable.wstring(), argument}))
+            << line;
     }
     // A short path is passed as it is.
     EXPECT_EQ(windows::CommandLine(executable, L"C:\\MYBANK~1\\JUNE.TSW"),

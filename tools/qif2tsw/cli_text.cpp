@@ -82,7 +82,7 @@ constexpr const char* kMoreOptions =
     "  --force               replace an existing OUTPUT\n"
     "  -q, --quiet           no summary line\n"
     "  -h, --help            show this help\n"
-    "      --version         show the version\n"
+    "      --version         show the version and the licence\n"
     "\n"
     "Each statement written is noted in the ledger of its account, in the\n"
     "user's data folder (qifimport), so that the next review can mark what the\n"

@@ -23,6 +23,7 @@
 #include "common/message_box.h"
 #include "common/program_arguments.h"
 #include "common/utf8.h"
+#include "common/version_text.h"
 #include "conversion/account_list.h"
 #include "conversion/qif_fields.h"
 #include "conversion/qif_file.h"
@@ -127,7 +128,7 @@ std::optional<Exit> Option(const std::vector<std::string>& args, std::size_t& i,
         return Exit{0};
     }
     if (arg == "--version") {
-        std::cout << "qif2tsw " << QIFIMPORT_VERSION << '\n';
+        std::cout << VersionText("qif2tsw", QIFIMPORT_VERSION);
         return Exit{0};
     }
     const std::pair<const char*, bool*> flags[] = {
