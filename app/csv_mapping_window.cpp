@@ -10,8 +10,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,7 +148,8 @@ void CsvMappingWindow::MakeFileControls() {
     lines->setReadOnly(true);
     lines->setLineWrapMode(QPlainTextEdit::NoWrap);
     lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    lines->setFixedHeight(lines->fontMetrics().lineSpacing() * 8 + 12);
+    lines->setFixedHeight(lines->fontMetrics().lineSpacing() * 8 + 12 +
+                          lines->horizontalScrollBar()->sizeHint().height());
     encoding = new QComboBox(this);
     encoding->setObjectName(QStringLiteral("encoding"));
     for (const CsvEncoding e : kEncodings) {
@@ -275,8 +280,14 @@ void CsvMappingWindow::LayOut() {
     layout->addLayout(nameRow);
     layout->addWidget(preview);
     layout->addWidget(buttons);
+    // Room for the roles and a dozen rows, within the screen.
+    columns->setMinimumHeight(columns->fontMetrics().lineSpacing() * 12);
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    resize(std::max(em * 60, sizeHint().width()), em * 40);
+    QSize size(std::max(em * 80, sizeHint().width()), std::max(em * 56, sizeHint().height()));
+    if (const QScreen* screen = this->screen()) {
+        size = size.boundedTo(screen->availableSize());
+    }
+    resize(size);
 }
 
 void CsvMappingWindow::Relayout() {
@@ -295,6 +306,11 @@ void CsvMappingWindow::Relayout() {
                QLatin1Char('\n');
     }
     lines->setPlainText(raw);
+    // The header (or the first data row) in sight, with a line above it.
+    QTextCursor at(lines->document()->findBlockByNumber(
+        static_cast<int>(std::min<std::size_t>(layout_.skipTop + 6, layout_.rawLines.size()))));
+    lines->setTextCursor(at);
+    lines->ensureCursorVisible();
     const std::size_t n = layout_.dataColumns;
     // Roles stay while the columns do; new columns start from a guess.
     const std::vector<CsvRole> roles = shownColumns == 0   ? RolesOf(base_, n)
