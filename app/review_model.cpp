@@ -359,12 +359,7 @@ std::string BalanceCheckText(const Statement& statement, const CAcctInfo& accoun
     };
     std::string text =
         "Closing balance " + shown(*statement.closingBalance) + ", as the bank gives it";
-    if (!statement.openingBalance) {
-        return text;
-    }
-    const Totals totals = SumOf(statement.transactions);
-    const std::optional<Amount> implied =
-        totals.exact ? Add(*statement.openingBalance, totals.net) : std::nullopt;
+    const std::optional<Amount> implied = ImpliedClosingBalance(statement);
     const std::optional<Amount> minus = implied ? Negated(*implied) : std::nullopt;
     const std::optional<Amount> difference =
         minus ? Add(*statement.closingBalance, *minus) : std::nullopt;

@@ -163,4 +163,12 @@ Totals SumOf(const std::vector<StatementTransaction>& transactions, const std::v
     return totals;
 }
 
+std::optional<Amount> ImpliedClosingBalance(const Statement& statement) {
+    if (!statement.openingBalance) {
+        return std::nullopt;
+    }
+    const Totals totals = SumOf(statement.transactions);
+    return totals.exact ? Add(*statement.openingBalance, totals.net) : std::nullopt;
+}
+
 }  // namespace qifimport

@@ -103,4 +103,9 @@ struct Totals {
 Totals SumOf(const std::vector<StatementTransaction>& transactions,
              const std::vector<bool>& keep = {});
 
+/// The closing balance the statement's transactions imply: its opening
+/// balance and every transaction; nullopt without an opening balance or
+/// when the sum does not fit.
+std::optional<Amount> ImpliedClosingBalance(const Statement& statement);
+
 }  // namespace qifimport

@@ -140,6 +140,31 @@ TEST_F(Review, OnlyWhenNeededIsRememberedAndNeedsAttentionSaysWhen) {
     EXPECT_TRUE(NeedsAttention(plain));
 }
 
+// The bank's balance is compared with the one the transactions imply, in
+// the account's sense: a card shows what is owed.
+TEST(ReviewBalanceCheck, SaysWhetherTheBankAgrees) {
+    Statement s;
+    StatementTransaction t;
+    t.amount = *Amount::Parse("-4.50");
+    s.transactions = {t};
+    CAcctInfo bank;
+    CAcctInfo card;
+    card.AcctType = "CREDIT";
+    EXPECT_EQ(review::BalanceCheckText(s, bank), "");
+    s.closingBalance = *Amount::Parse("95.50");
+    EXPECT_EQ(review::BalanceCheckText(s, bank), "Closing balance 95.50, as the bank gives it");
+    s.openingBalance = *Amount::Parse("100");
+    EXPECT_EQ(review::BalanceCheckText(s, bank),
+              "Closing balance 95.50, as the bank gives it: agrees with the transactions");
+    s.openingBalance = *Amount::Parse("1090");
+    EXPECT_EQ(review::BalanceCheckText(s, bank),
+              "Closing balance 95.50, as the bank gives it: differs by 990.00 from the 1,085.50 "
+              "the transactions imply");
+    EXPECT_EQ(review::BalanceCheckText(s, card),
+              "Closing balance -95.50, as the bank gives it: differs by 990.00 from the -1,085.50 "
+              "the transactions imply");
+}
+
 TEST(ReviewMarksOf, KeepsEachKindAndItsReasonInOrder) {
     std::vector<Mark> marks(4);
     marks[0].kind = MarkKind::HandedOff;

@@ -83,6 +83,19 @@ TEST(Totals, SplitInAndOutOverTheKeptTransactions) {
     EXPECT_EQ(SumOf(txs, {true}).count, 1u);
 }
 
+// The bank's opening balance and every transaction, not only the kept ones.
+TEST(Totals, ImplyTheClosingBalanceFromTheOpeningOne) {
+    Statement s;
+    s.transactions = {With("100.00"), With("-45.50")};
+    EXPECT_FALSE(ImpliedClosingBalance(s).has_value());
+    s.openingBalance = *Amount::Parse("-10.5");
+    EXPECT_EQ(ImpliedClosingBalance(s)->Text(), "44.00");
+    StatementTransaction huge;
+    huge.amount = Amount{INT64_MAX, 2};
+    s.transactions.push_back(huge);
+    EXPECT_FALSE(ImpliedClosingBalance(s).has_value());  // the sum no longer fits
+}
+
 TEST(Totals, OneHundredThousandAmountsSumToTheCent) {
     // 0.01 + 0.02 + ... in a double drifts; the exact sum must not.
     std::vector<StatementTransaction> txs;

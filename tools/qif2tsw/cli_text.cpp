@@ -295,6 +295,10 @@ void LeftOutLine(const LeftOut& left, std::string& text) {
         {left.investmentRecords, "investment records"},
         {left.otherAccounts, "of the file's other accounts"},
         {left.listRecords, "lists, categories and account descriptions"},
+        {left.pendingRows, "rows not booked yet"},
+        {left.balanceRows, "rows of balances"},
+        {left.noticeRows, "rows of amount 0"},
+        {left.skippedRows, "rows left out by the profile"},
     };
     std::string line;
     for (const auto& [count, why] : reasons) {
@@ -329,6 +333,18 @@ std::string Review(const ConversionReport& report, const CAcctInfo& account,
     text += "Dates read " +
             std::string(report.dateOrder == DateOrder::MonthFirst ? "month" : "day") +
             " first, amounts with " + DecimalMarkWords(report) + "\n";
+    if (report.csv) {
+        text += "CSV profile: '" + report.csvProfile + "'\n";
+    }
+    if (statement.closingBalance) {
+        const auto implied = ImpliedClosingBalance(statement);
+        text += "Closing balance " + statement.closingBalance->Text() + " as the bank gives it" +
+                (!implied ? std::string()
+                 : *implied == *statement.closingBalance
+                     ? ", which the transactions agree with"
+                     : ", the transactions imply " + implied->Text()) +
+                "\n";
+    }
     for (const auto& warning : statement.warnings) {
         text += "Warning: " + warning + "\n";
     }
