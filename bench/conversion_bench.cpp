@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts generated QIF files of N transactions and, side by side in the
 // same run, builds the same statement the plainest way libxml2 allows:
 //
 //   conversion  CQIFFile and the production writer, in a child of this
 //               process: QIF reading, NFC step, statement, file
 //   qif2tsw     the command-line converter, started as a program
+//   floor       bench/floor.c, the shared yardstick: the statement of the
+//               floor's own transactions through libxml2's tree API, no
+//               reading; beside it qif2tsw on the QIF file and on the CSV
+//               file of those transactions (ratios to the floor)
 //   libxml2     the statement built with libxml2's tree API from the same
 //               values, without the QIF file: the values go through the
 //               statement's own rules (statement/statement_layout.h: the
@@ -109,6 +114,34 @@ void WriteQif(const fs::path& path, long count) {
         }
         out << "LGroceries\r\n^\r\n";
     }
+}
+
+// The QIF file of the shared floor's transactions (as genqif.py writes it).
+void WriteFloorQif(const fs::path& path, long count) {
+    std::ofstream out(path, std::ios::binary);
+    out << "!Type:Bank\r\n";
+    for (long i = 0; i < count; ++i) {
+        out << 'D' << 1 + i % 28 << '/' << 1 + i % 12 << "/20" << 10 + i % 10 << "\r\nT"
+            << (i % 3 != 0 ? "-" : "") << i << '.' << (i % 100 < 10 ? "0" : "") << i % 100
+            << "\r\nPPayee number " << i << "\r\nN" << i
+            << "\r\nMCard purchase\r\nLGroceries\r\n^\r\n";
+    }
+}
+
+// The same transactions as a bank's CSV export, and the profile that reads it.
+void WriteFloorCsv(const fs::path& path, const fs::path& profile, long count) {
+    std::ofstream out(path, std::ios::binary);
+    out << "Date;Payee;Memo;Number;Amount\r\n";
+    for (long i = 0; i < count; ++i) {
+        const auto two = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+        out << two(1 + i % 28) << '.' << two(1 + i % 12) << ".20" << 10 + i % 10
+            << ";Payee number " << i << ";Card purchase;" << i << ';' << (i % 3 != 0 ? "-" : "")
+            << i << ',' << two(i % 100) << "\r\n";
+    }
+    std::ofstream(profile, std::ios::binary)
+        << "[csv-profile]\nname = \"Bench\"\nencoding = utf-8\ndelimiter = semicolon\n"
+           "header = yes\ndate-column = 0\ndate-order = dmy\namount = signed\n"
+           "amount-column = 4\ndecimal-mark = comma\npayee-column = 1\nmemo-columns = 2\n";
 }
 
 // --- the plain libxml2 build ------------------------------------------------
@@ -229,12 +262,19 @@ bool RunConversion(const fs::path& qif, const fs::path& tsw) {
     return reader.OpenFile(qif) && reader.ConvertQIFtoTSW(tsw, Account());
 }
 
-bool RunQif2tsw(const std::string& program, const fs::path& qif, const fs::path& tsw) {
+bool RunQif2tsw(const std::string& program, const fs::path& qif, const fs::path& tsw,
+                std::vector<std::string> more = {}) {
+    // Each run notes its statement in a ledger of its own, as a first
+    // import does.
+    const fs::path data = tsw.parent_path() / ("data-" + std::to_string(getpid()));
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
     const CAcctInfo a = Account();
     std::vector<std::string> args = {program,    "-q",         "--force",   "--acct-type",
                                      a.AcctType, "--currency", a.CurDef,    "--acct-num",
                                      a.AcctNum,  "--branch",   a.BranchNum, "--bid",
-                                     a.BID,      qif.string(), tsw.string()};
+                                     a.BID};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {qif.string(), tsw.string()});
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());
@@ -306,6 +346,47 @@ std::array<Job, 3> MeasureSize(const fs::path& dir, const std::string& qif2tsw, 
     return jobs;
 }
 
+bool RunFloor(const fs::path& tsw, long n) {
+    const std::string count = std::to_string(n);
+    execl(FLOOR_PATH, FLOOR_PATH, count.c_str(), tsw.c_str(), static_cast<char*>(nullptr));
+    return false;
+}
+
+// The shared floor (bench/floor.c) against qif2tsw on the QIF and the CSV
+// file of the floor's transactions: interleaved rounds, medians.
+std::array<Job, 3> MeasureFloor(const fs::path& dir, const std::string& qif2tsw, int rounds,
+                                long n) {
+    const fs::path qif = dir / "floor.qif", csv = dir / "floor.csv", ini = dir / "floor.ini";
+    WriteFloorQif(qif, n);
+    WriteFloorCsv(csv, ini, n);
+    std::array<Job, 3> jobs = {Job{"floor", dir / "floor.tsw", {}, {}, {}},
+                               Job{"qif2tsw qif", dir / "floor-qif.tsw", {}, {}, {}},
+                               Job{"qif2tsw csv", dir / "floor-csv.tsw", {}, {}, {}}};
+    for (int round = 0; round < rounds; ++round) {
+        const std::array<Measure, 3> m = {
+            InChild([&] { return RunFloor(jobs[0].output, n); }),
+            InChild([&] { return RunQif2tsw(qif2tsw, qif, jobs[1].output); }),
+            InChild([&] {
+                return RunQif2tsw(qif2tsw, csv, jobs[2].output, {"--csv-profile", ini.string()});
+            })};
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            jobs[j].wall.push_back(m[j].wallSeconds);
+            jobs[j].cpu.push_back(m[j].cpuSeconds);
+            jobs[j].peak.push_back(m[j].peakMiB);
+        }
+    }
+    return jobs;
+}
+
+void PrintJobs(long n, const std::array<Job, 3>& jobs, const Measure& base) {
+    for (const auto& job : jobs) {
+        const Measure m = job.Medians();
+        std::printf("%9ld %-11s %8.3f %8.3f %9.1f %7.2f %7.2f %7.2f\n", n, job.name, m.wallSeconds,
+                    m.cpuSeconds, m.peakMiB, m.wallSeconds / base.wallSeconds,
+                    m.cpuSeconds / base.cpuSeconds, m.peakMiB / base.peakMiB);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,14 +417,11 @@ int main(int argc, char** argv) {
     std::vector<double> qif2tswCpu;
     for (const long n : counts) {
         const auto jobs = MeasureSize(dir, qif2tsw, rounds, n);
-        const Measure base = jobs[2].Medians();
-        for (const auto& job : jobs) {
-            const Measure m = job.Medians();
-            std::printf("%9ld %-11s %8.3f %8.3f %9.1f %7.2f %7.2f %7.2f\n", n, job.name,
-                        m.wallSeconds, m.cpuSeconds, m.peakMiB, m.wallSeconds / base.wallSeconds,
-                        m.cpuSeconds / base.cpuSeconds, m.peakMiB / base.peakMiB);
-        }
-        qif2tswCpu.push_back(jobs[1].Medians().cpuSeconds);
+        PrintJobs(n, jobs, jobs[2].Medians());
+        // Against the shared floor: the ratios are to its figures.
+        const auto floor = MeasureFloor(dir, qif2tsw, rounds, n);
+        PrintJobs(n, floor, floor[0].Medians());
+        qif2tswCpu.push_back(floor[1].Medians().cpuSeconds);
     }
     for (std::size_t i = 1; i < counts.size(); ++i) {
         std::printf("qif2tsw: processor time for %ld is %.2f times that for %ld\n", counts[i],

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the review takes to open on a large statement: the marks of what
 // the account was given before (a ledger as large as the statement, every
 // transaction near one of it), then the review window built and shown until

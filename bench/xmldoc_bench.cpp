@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appends N STMTTRN elements with seven children each under one parent, two
 // ways: through paths that name each element's index (InsertNode on
 // ".../STMTTRN[n]"), and whole under the parent found once (AppendElement),
