@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OK action of the import dialog after its checks: the run window, the
 // questions the file raises, the review, the write, the hand-off and the
 // ledger's note.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qifimport: the import dialog, the run window and the hand-off to the
 // accounting product.
 #include <QApplication>

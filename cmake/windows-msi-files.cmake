@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the installer's file list: every file below the stage folder as a
 # component of its own (each file is its component's key), in folders as on
 # disk, gathered as the component group RuntimeFiles below INSTALLDIR.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lays out what a Windows user gets, in the stage folder the zip and the
 # installer are made from: the programs, every DLL they load from the build's
 # runtime folder (found by following the programs' and the plugins' imports,

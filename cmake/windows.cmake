@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build: every program in one folder with the DLLs it needs, and,
 # when cross-compiling, Wine to run the programs of the build (test discovery
 # and CTest go through it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Account list bytes: the dialog's reading of the names and the run window's
 // lookup of an account, with names taken from the list itself.
 #include <cstdlib>

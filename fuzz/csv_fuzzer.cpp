@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV bytes: detection, the guessed profile, and the reader with it and
 // with the profile of its own text, both date orders answered. The reader
 // must never give transactions it could not have read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile file text: any text is read or refused with a reason, and a
 // profile that reads writes a text that reads as the same profile.
 #include <cstdlib>

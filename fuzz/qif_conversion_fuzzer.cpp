@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QIF bytes in, statement file out: the conversion either fails and leaves
 // no file, or writes a statement whose body parses again and holds one
 // STMTTRN per transaction reported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statement files as the stand-in for the accounting product imports them.
 // Every other input gets the right header, so that the body is reached.
 #include <string>

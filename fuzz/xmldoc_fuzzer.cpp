@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML wrapper: the first line is a query, the rest a document. After a
 // load, reads and edits along the query must leave markup that parses again.
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every file of the product includes only headers of its own layer or of a
 # lower one: common < xmldoc < statement < csv < conversion < ledger < app and the
 # tools. The tests, benchmarks and fuzzers may include anything.

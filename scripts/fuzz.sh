@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets and runs each for a bounded time (default 60
 # seconds), seeded from the test data. Fails on any finding; a crashing
 # input is left in build/fuzz/findings/.

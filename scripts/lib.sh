@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers the scripts and the end-to-end tests share; source it.
 
 # install_missing PACKAGE...: installs, with apt-get, those of the Debian

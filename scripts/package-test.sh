@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages and proves them on a clean system:
 #   1. dpkg-buildpackage -us -uc -b, then lintian, desktop-file-validate and
 #      appstreamcli on what the packages hold;

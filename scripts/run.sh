@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up on a fresh Debian 12 machine and starts the program.
 # The stand-in for the accounting product is registered as the program for
 # .tsw files, and its demo account list is written when there is none.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy (.clang-tidy) over the product's sources, tests and tools
 # excepted, with the compile commands of the default build; then checks that
 # every file includes only headers of its own layer or a lower one.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the whole program for Windows with MinGW-w64, runs every test under
 # Wine (Xvfb for the windows) and packs build/windows/qifimport-windows.zip
 # and the installer build/windows/qifimport.msi.

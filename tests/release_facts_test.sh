@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The version is set in one place, project() in CMakeLists.txt. Everything
 # else that names it must say the same: both programs' --version, the Debian
 # changelog, the AppStream release, CHANGELOG.md and, for the Windows build,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDoXML: changing the document: text, elements, attributes, CDATA.
 #include "xmldoc/cdoxml.h"
 

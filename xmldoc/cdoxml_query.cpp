@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDoXML: finding nodes and reading them.
 #include "xmldoc/cdoxml.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDoXML: writing the document out, to a sink, a string or a file.
 #include "xmldoc/cdoxml.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "xmldoc/child_index.h"
 
 #include <libxml/tree.h>

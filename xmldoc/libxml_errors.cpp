@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "xmldoc/libxml_errors.h"
 
 #include <libxml/globals.h>

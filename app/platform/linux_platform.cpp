@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIO before Qt: Qt's "signals" keyword would break GIO's headers.
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

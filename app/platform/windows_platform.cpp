@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the system's own association lookup, short paths, process start
 // and HTML Help (windows_shell.h), and the topmost window. Compiled only
 // there.

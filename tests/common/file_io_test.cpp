@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file whole or not at all: what is left after every fault, a
 // kill included, and who may read what was written.
 #include "common/file_io.h"

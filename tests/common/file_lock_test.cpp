@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking turns on a lock file: a second holder waits, then gives up in words.
 #include "common/file_lock.h"
 

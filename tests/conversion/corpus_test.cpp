@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real QIF files from other projects: each converts or fails as its table says.
 #include <gtest/gtest.h>
 

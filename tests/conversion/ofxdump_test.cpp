@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statements read by a real OFX client: libofx's ofxdump must report no error
 // and exactly the transactions of the QIF file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running out of memory during a conversion fails it cleanly: no crash, no
 // statement file left behind. A child process converts a large file under a
 // small address-space limit.

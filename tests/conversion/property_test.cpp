@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated QIF files: random records, tags, sections, line ends, encodings,
 // dates and amounts.
 // A conversion either fails, or succeeds with a body that parses again and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QIF reader and conversion driver, checked through the calls the
 // statement writer receives.
 #include "conversion/qif_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file of the bank CSV corpus, read as tests/data/csv/EXPECTED.md says.
 #include <gtest/gtest.h>
 

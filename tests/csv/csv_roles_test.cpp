@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "csv/csv_roles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end on a real X display: qifimport, filled in through the keyboard,
 # converts a QIF file and hands the statement to the stand-in for the
 # accounting product, registered for .tsw files in temporary XDG folders.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end for the Windows build, under Wine on an Xvfb display: a recorder
 # is registered for .tsw files in Wine's registry, and qifimport.exe, filled
 # in through the keyboard and the clipboard, converts a QIF file in a folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for the accounting product in the Windows end-to-end test.
 // Registered for .tsw files, it records beside itself how it was started:
 // "received.txt" holds the number of arguments, then each argument, one a

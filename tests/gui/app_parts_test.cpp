@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's smaller parts: the command line, path parts, the account choice.
 
 #include <gtest/gtest.h>

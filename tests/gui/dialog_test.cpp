@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import dialog and the whole OK action, clicked through its real
 // buttons, with the user and the system answered by fakes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help topics name every message and question the dialog can show, so a
 // user who meets one finds what to do about it.
 #include <gtest/gtest.h>

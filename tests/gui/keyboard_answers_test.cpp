@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's questions answered from the keyboard, in real message boxes,
 // with the window kept on top by the system's own platform: the run must
 // finish whichever key answers. (Under Wine, keeping the window on top from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux platform against the real freedesktop machinery: a *.tsw type
 // and its default program registered in temporary XDG folders, and a help
 // file compiled for the test.

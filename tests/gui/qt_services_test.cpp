@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt implementations of the seams: message boxes, file dialogs, buttons.
 
 #include <gtest/gtest.h>

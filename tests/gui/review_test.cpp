@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The review window: ticks, totals, keys, the closing balance and the
 // setting it remembers.
 #include "app/frm_review.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows command lines as text: the words a line splits into, and the
 // command a file type registers with the statement put in. On Windows,
 // windows_shell_test holds the same splitting against CommandLineToArgvW.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ledger's file: what it keeps, what a damaged or unreadable one does to
 // a read and to the next addition, and what every failing step leaves.
 #include "ledger/ledger.h"

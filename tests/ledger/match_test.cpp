@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marking what an account was already given: each kind of mark, the near
 // misses that must not mark. bench/review_bench measures the pace.
 #include <gtest/gtest.h>

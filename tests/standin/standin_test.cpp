@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in for the accounting product: its account list, what it
 // imports and refuses, its journal, and its registration.
 #include "tools/tallystone-standin/standin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces the statement writer is made of: its layout, its texts, and
 // the ids of its transactions.
 #include "statement/statement_layout.h"

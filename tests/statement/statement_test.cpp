@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statement model's exact amounts and totals.
 #include "statement/statement.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line converter: exit statuses, messages and the options that
 // choose the account.
 #include <gtest/gtest.h>

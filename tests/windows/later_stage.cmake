@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The stage of a later version, for the installer test's upgrade: the stage
 # as it is, its README saying which version it is, and one file the earlier
 # version did not have. After the upgrade the installed folder must hold

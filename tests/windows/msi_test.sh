@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installer under Wine, on an Xvfb display, in a Wine prefix of its own:
 #
 # - msiexec /i installs, for every user, exactly the files of the stage into

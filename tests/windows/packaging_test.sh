@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The helpers that lay out the stage and list it for the installer, without
 # Wine:
 #

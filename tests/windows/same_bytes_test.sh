@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # qif2tsw.exe under Wine and the Linux build's qif2tsw convert the same QIF
 # files: the project's corpus, the shared corpus beside the clone when it is
 # there, the samples, the files the property test generates and one payee

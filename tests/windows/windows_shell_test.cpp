@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows calls behind the platform: the association lookup against the
 // registry, short paths, the command line a program is started with, and
 // HTML Help loaded at run time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Path-addressed reads and edits, with their failure results and the partial
 // effects they are allowed to leave.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading: well-formedness, the document's own DTD, the error record and the
 // parse-error box, and documents built to exhaust the parser.
 #include <gtest/gtest.h>

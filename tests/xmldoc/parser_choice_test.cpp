@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the parser version, creating parser objects, and the string-load
 // retry through a temporary file.
 #include <gtest/gtest.h>

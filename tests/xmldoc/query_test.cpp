@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query language: element-name paths with a zero-based index on any step.
 #include <gtest/gtest.h>
 

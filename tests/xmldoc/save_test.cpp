@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Save and XML write: no declaration unless the source had one, no
 // indentation, empty elements as a start and an end tag, the chosen encoding.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/qif2tsw/csv_options.h"
 
 #include "common/file_io.h"

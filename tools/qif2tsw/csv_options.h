@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What qif2tsw's CSV options ask for: the profile to read a CSV file with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qif2tsw: converts a QIF file into a TSW statement file from the command
 // line, with the same reader and writer as the desktop program.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tallystone-standin: the least of the accounting product that the import
 // utility needs on a Linux desktop. It writes the account list, registers
 // itself as the program for .tsw files, and imports a statement file into

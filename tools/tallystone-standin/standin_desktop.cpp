@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registering the stand-in as the desktop's program for TSW statement files
 // of one user, and taking that back.
 #include "tools/tallystone-standin/standin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal of what the stand-in imported: locked while one import adds
 // to it, written whole, and keyed by FITID so that nothing comes in twice.
 #include "tools/tallystone-standin/standin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a statement file as the accounting product does: whole, or not
 // at all, whatever the file or the memory left.
 #include "tools/tallystone-standin/standin.h"
