@@ -559,6 +559,11 @@ int Run(const std::vector<std::string>& args) {
     }
     const fs::path output = utf8::ToPath(options.files[1]);
     reader.WriteTSW(output, account, selection.keep, std::get<std::optional<Amount>>(balance));
+#if defined(__GLIBC__)
+    // The statement's document is gone: its pages go back to the system
+    // before the ledger is written, rather than staying resident beside it.
+    malloc_trim(0);
+#endif
     const ConversionReport& report = reader.Report();
     if (const int status = Written(options, report, out); status != 0) {
         return status;
