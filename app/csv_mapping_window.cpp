@@ -300,6 +300,21 @@ void CsvMappingWindow::Relayout() {
     layout_ = LayoutWith(bytes_, kEncodings[encoding->currentIndex()],
                          kDelimiters[delimiter->currentIndex()].first,
                          static_cast<std::size_t>(skipTop->value()), hasHeader->isChecked());
+    ShowLines();
+    const std::size_t n = layout_.dataColumns;
+    // Roles stay while the columns do; new columns start from a guess.
+    const std::vector<CsvRole> roles = shownColumns == 0   ? RolesOf(base_, n)
+                                       : shownColumns == n ? before
+                                                           : RolesOf(GuessProfile(layout_), n);
+    filling_ = true;
+    ShowColumns(roles);
+    columns->resizeColumnsToContents();
+    filling_ = false;
+    ShowSkipRules();
+    Reread();
+}
+
+void CsvMappingWindow::ShowLines() {
     QString raw;
     for (std::size_t i = 0; i < layout_.rawLines.size(); ++i) {
         const bool header = hasHeader->isChecked() && i == layout_.skipTop;
@@ -312,12 +327,10 @@ void CsvMappingWindow::Relayout() {
         static_cast<int>(std::min<std::size_t>(layout_.skipTop + 6, layout_.rawLines.size()))));
     lines->setTextCursor(at);
     lines->ensureCursorVisible();
-    const std::size_t n = layout_.dataColumns;
-    // Roles stay while the columns do; new columns start from a guess.
-    const std::vector<CsvRole> roles = shownColumns == 0   ? RolesOf(base_, n)
-                                       : shownColumns == n ? before
-                                                           : RolesOf(GuessProfile(layout_), n);
-    filling_ = true;
+}
+
+void CsvMappingWindow::ShowColumns(const std::vector<CsvRole>& roles) {
+    const std::size_t n = roles.size();
     columns->clear();
     columns->setColumnCount(static_cast<int>(n));
     const std::size_t dataRows =
@@ -348,10 +361,6 @@ void CsvMappingWindow::Relayout() {
                 new QTableWidgetItem(c < row.fields.size() ? Q(row.fields[c]) : QString()));
         }
     }
-    columns->resizeColumnsToContents();
-    filling_ = false;
-    ShowSkipRules();
-    Reread();
 }
 
 std::vector<CsvRole> CsvMappingWindow::RolesShown() const {

@@ -65,6 +65,10 @@ class CsvMappingWindow : public QDialog {
     void LayOut();
     // Reads the file again with the file controls and fills the table.
     void Relayout();
+    // The file's first lines, the header marked and in sight.
+    void ShowLines();
+    // The columns with a role above each and the first rows below.
+    void ShowColumns(const std::vector<CsvRole>& roles);
     // The profile of the controls, checks it against the file and says so.
     void Reread();
     void AddSkipRule();

@@ -45,7 +45,16 @@ std::string NotQifMessage(const ConversionReport& report, const std::string& qif
     return text;
 }
 
+// Why a CSV file was not read: no profile reads it, or a row contradicts
+// the profile that does.
 std::string CsvProfileMessage(const ConversionReport& report, const std::string& path) {
+    if (report.status == ConversionStatus::CsvRowRefused) {
+        return "The CSV file " + path + " cannot be read with the profile '" + report.csvProfile +
+               "': line " + std::to_string(report.failureLine) + " (" + report.failureText + ") " +
+               report.failureReason +
+               ". Please check the profile's columns, date order and decimal mark. Nothing was "
+               "changed.";
+    }
     std::string text = "No saved CSV profile reads " + path + ".";
     if (!report.csvProfile.empty()) {
         text += report.csvLayoutChanged
@@ -117,6 +126,26 @@ std::string DecimalMarkWords(const ConversionReport& report) {
     return mark;
 }
 
+namespace {
+
+// Why the statement file was not written.
+std::string StatementMessage(const ConversionReport& report, const std::string& tswPath) {
+    if (report.status == ConversionStatus::StatementConflict) {
+        return Sentence("The converted file " + tswPath +
+                        " was not written: " + report.failureReason) +
+               " That file was kept as it is. Please check it, or convert again to replace it.";
+    }
+    std::string text = Sentence("The converted file " + tswPath +
+                                " could not be written: " + report.failureReason);
+    if (!report.reasonAdvises) {
+        text +=
+            " Please choose a folder that you may save files in and that has room for the file.";
+    }
+    return text + " Nothing was changed.";
+}
+
+}  // namespace
+
 std::string FailureMessage(const ConversionReport& report, const std::string& qifPath,
                            const std::string& tswPath) {
     switch (report.status) {
@@ -144,20 +173,8 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
                    ". Please check that you downloaded the transactions of your account. "
                    "Nothing was changed.";
         case ConversionStatus::StatementConflict:
-            return Sentence("The converted file " + tswPath +
-                            " was not written: " + report.failureReason) +
-                   " That file was kept as it is. Please check it, or convert again to replace "
-                   "it.";
-        case ConversionStatus::StatementUnwritable: {
-            std::string text = Sentence("The converted file " + tswPath +
-                                        " could not be written: " + report.failureReason);
-            if (!report.reasonAdvises) {
-                text +=
-                    " Please choose a folder that you may save files in and that has room "
-                    "for the file.";
-            }
-            return text + " Nothing was changed.";
-        }
+        case ConversionStatus::StatementUnwritable:
+            return StatementMessage(report, tswPath);
         case ConversionStatus::OutOfMemory:
             return "There is not enough memory to convert " + qifPath +
                    ". Please close other programs and try again. Nothing was changed.";
@@ -170,13 +187,8 @@ std::string FailureMessage(const ConversionReport& report, const std::string& qi
         case ConversionStatus::CutShort:
             return report.cutShortWarning + " Nothing was changed.";
         case ConversionStatus::CsvProfileNeeded:
-            return CsvProfileMessage(report, qifPath);
         case ConversionStatus::CsvRowRefused:
-            return "The CSV file " + qifPath + " cannot be read with the profile '" +
-                   report.csvProfile + "': line " + std::to_string(report.failureLine) + " (" +
-                   report.failureText + ") " + report.failureReason +
-                   ". Please check the profile's columns, date order and decimal mark. Nothing "
-                   "was changed.";
+            return CsvProfileMessage(report, qifPath);
         case ConversionStatus::DateOrderQuestion:
         case ConversionStatus::NotRun:
         case ConversionStatus::Converted:

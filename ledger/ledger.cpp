@@ -304,6 +304,28 @@ std::string Kept(std::string_view text) {
     return std::string(utf8::Prefix(text, kMaxText));
 }
 
+// What the ledger holds after `added`: the newest kMaxEntries of the two,
+// their texts cut to what is kept.
+std::vector<LedgerEntry> Merged(std::vector<LedgerEntry> all, std::vector<LedgerEntry> added) {
+    for (auto& entry : added) {
+        for (std::string* text : {&entry.payee, &entry.statement}) {
+            if (text->size() > kMaxText) {
+                *text = Kept(*text);
+            }
+        }
+    }
+    if (all.empty()) {
+        all = std::move(added);
+    } else {
+        all.insert(all.end(), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    }
+    if (all.size() > Ledger::kMaxEntries) {
+        all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(Ledger::kMaxEntries));
+    }
+    return all;
+}
+
 // The date with day and month exchanged, or empty where that gives the same
 // date or none.
 std::string Swapped(std::string_view date) {
@@ -506,24 +528,7 @@ LedgerWrite Ledger::Append(const LedgerKey& key, std::vector<LedgerEntry> entrie
     }
     const Overwrite overwrite =
         loaded.state == State::Read ? Overwrite::Only(loaded.identity) : Overwrite::None();
-    for (auto& entry : entries) {
-        for (std::string* text : {&entry.payee, &entry.statement}) {
-            if (text->size() > kMaxText) {
-                *text = Kept(*text);
-            }
-        }
-    }
-    std::vector<LedgerEntry>& all = loaded.read.entries;
-    if (all.empty()) {
-        all = std::move(entries);
-    } else {
-        all.insert(all.end(), std::make_move_iterator(entries.begin()),
-                   std::make_move_iterator(entries.end()));
-        entries = {};
-    }
-    if (all.size() > kMaxEntries) {
-        all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(kMaxEntries));
-    }
+    const std::vector<LedgerEntry> all = Merged(std::move(loaded.read.entries), std::move(entries));
     const FileError e =
         WriteFileWhole(path, {Serialise(key, all)}, kPrivateFileMode, ops_, overwrite);
     if (e.failed()) {

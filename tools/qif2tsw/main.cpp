@@ -501,33 +501,8 @@ int GuessCsvProfile(const Options& options) {
     return 0;
 }
 
-int Run(const std::vector<std::string>& args) {
-    auto parsed = ParseOptions(args);
-    if (auto* exit = std::get_if<Exit>(&parsed)) {
-        return exit->status;
-    }
-    const Options& options = std::get<Options>(parsed);
-    if (options.csvGuess) {
-        return GuessCsvProfile(options);
-    }
-    if (const auto exit = CheckArguments(options)) {
-        return exit->status;
-    }
-    const cli::CsvProfileChoice csv = cli::ChooseCsvProfile(
-        options.csvProfile, options.csvProfileFrom, CsvProfileStore(CsvProfileFolder()));
-    if (!csv.problem.empty()) {
-        return UsageError(csv.problem).status;
-    }
-    if (!csv.warning.empty()) {
-        std::cerr << "qif2tsw: warning: " << csv.warning << '\n';
-    }
-    CAcctInfo account;
-    if (const auto exit = ChooseAccount(options, account)) {
-        return exit->status;
-    }
-    if (options.fitids == FitidScheme::Sequence) {
-        std::cerr << cli::SequenceFitidWarning() << '\n';
-    }
+// Reads, reviews, writes and notes: the run once its arguments are sound.
+int Convert(const Options& options, const cli::CsvProfileChoice& csv, const CAcctInfo& account) {
     StderrMessages messages;
     const bool toStandardOutput = options.files.size() > 1 && options.files[1] == "-";
     std::optional<StandardOutput> out;
@@ -576,6 +551,36 @@ int Run(const std::vector<std::string>& args) {
         std::cout << cli::Summary(report, options.files[1]);
     }
     return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+    auto parsed = ParseOptions(args);
+    if (auto* exit = std::get_if<Exit>(&parsed)) {
+        return exit->status;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.csvGuess) {
+        return GuessCsvProfile(options);
+    }
+    if (const auto exit = CheckArguments(options)) {
+        return exit->status;
+    }
+    const cli::CsvProfileChoice csv = cli::ChooseCsvProfile(
+        options.csvProfile, options.csvProfileFrom, CsvProfileStore(CsvProfileFolder()));
+    if (!csv.problem.empty()) {
+        return UsageError(csv.problem).status;
+    }
+    if (!csv.warning.empty()) {
+        std::cerr << "qif2tsw: warning: " << csv.warning << '\n';
+    }
+    CAcctInfo account;
+    if (const auto exit = ChooseAccount(options, account)) {
+        return exit->status;
+    }
+    if (options.fitids == FitidScheme::Sequence) {
+        std::cerr << cli::SequenceFitidWarning() << '\n';
+    }
+    return Convert(options, csv, account);
 }
 
 }  // namespace
