@@ -37,13 +37,37 @@ QIFIMPORT_PROPERTY_FILES="$work/in" "$property_test" --gtest_filter='Property.*'
 
 account=(-q --force --no-ledger --acct-type CHECKING --currency AUD --acct-num 12345678 --branch 062000 --bid B1)
 names=()
-for f in "$work"/in/*.qif; do names+=("$(basename "$f" .qif)"); done
+declare -A file_of profile_of
+for f in "$work"/in/*.qif; do
+  name=$(basename "$f" .qif)
+  names+=("$name")
+  file_of[$name]=$name.qif
+done
+# The CSV files, each with its profile: the corpus's own where it has one,
+# else the one the Linux program guesses; both programs read with it.
+for f in "$source"/tests/data/csv/*.csv "$source"/samples/*.csv; do
+  name=csv-$(basename "$f" .csv)
+  cp "$f" "$work/in/$name.csv"
+  own="$source/tests/data/csv/profiles/$(basename "$f" .csv).ini"
+  if [ -f "$own" ]; then
+    cp "$own" "$work/in/$name.ini"
+  else
+    "$linux_qif2tsw" --csv-guess "$work/in/$name.csv" >"$work/in/$name.ini"
+  fi
+  names+=("$name")
+  file_of[$name]=$name.csv
+  profile_of[$name]=$name.ini
+done
 
 # Linux, one process a file.
 for name in "${names[@]}"; do
   status=0
-  "$linux_qif2tsw" "${account[@]}" "$work/in/$name.qif" "$work/linux/$name.tsw" 2>/dev/null ||
-    status=$?
+  extra=()
+  if [ -n "${profile_of[$name]:-}" ]; then
+    extra=(--date-order day-first --csv-profile "$work/in/${profile_of[$name]}")
+  fi
+  "$linux_qif2tsw" "${account[@]}" "${extra[@]}" "$work/in/${file_of[$name]}" \
+    "$work/linux/$name.tsw" 2>/dev/null || status=$?
   echo "$name $status" >>"$work/linux/status"
 done
 
@@ -55,7 +79,11 @@ for ((b = 0; b < batches; b++)); do
     echo "@echo off"
     for ((i = b; i < ${#names[@]}; i += batches)); do
       name=${names[$i]}
-      echo "\"$windows_exe\" ${account[*]} in\\$name.qif windows\\$name.tsw 2>NUL"
+      extra=""
+      if [ -n "${profile_of[$name]:-}" ]; then
+        extra="--date-order day-first --csv-profile in\\${profile_of[$name]}"
+      fi
+      echo "\"$windows_exe\" ${account[*]} $extra in\\${file_of[$name]} windows\\$name.tsw 2>NUL"
       # The redirection first: "1>>" would redirect the standard output.
       echo ">>windows\\status-$b echo $name %ERRORLEVEL%"
     done
@@ -78,7 +106,7 @@ for name in "${names[@]}"; do
     echo "differs: $name: exit status $linux_status on Linux, ${windows_status:-none} on Windows"
     differ=$((differ + 1))
   elif [ "$linux_status" = 0 ] && ! cmp -s "$work/linux/$name.tsw" "$work/windows/$name.tsw"; then
-    echo "differs: $name.qif (< Linux, > Windows):"
+    echo "differs: ${file_of[$name]} (< Linux, > Windows):"
     diff <(readable "$work/linux/$name.tsw") <(readable "$work/windows/$name.tsw") |
       grep '^[<>]' | head -n 10 | sed 's/^/    /' || true
     differ=$((differ + 1))
@@ -90,5 +118,5 @@ done
 echo "same bytes: ${#names[@]} files, $same alike ($converted converted), $differ differ"
 # Alike because both refused every file would prove nothing. (Files without
 # transactions are refused, not written as empty statements: 190 of the
-# corpus convert.)
+# QIF files convert, and 25 of the CSV files.)
 [ "$differ" -eq 0 ] && [ "$converted" -ge 180 ]
