@@ -134,9 +134,9 @@ void WriteFloorCsv(const fs::path& path, const fs::path& profile, long count) {
     out << "Date;Payee;Memo;Number;Amount\r\n";
     for (long i = 0; i < count; ++i) {
         const auto two = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-        out << two(1 + i % 28) << '.' << two(1 + i % 12) << ".20" << 10 + i % 10
-            << ";Payee number " << i << ";Card purchase;" << i << ';' << (i % 3 != 0 ? "-" : "")
-            << i << ',' << two(i % 100) << "\r\n";
+        out << two(1 + i % 28) << '.' << two(1 + i % 12) << ".20" << 10 + i % 10 << ";Payee number "
+            << i << ";Card purchase;" << i << ';' << (i % 3 != 0 ? "-" : "") << i << ','
+            << two(i % 100) << "\r\n";
     }
     std::ofstream(profile, std::ios::binary)
         << "[csv-profile]\nname = \"Bench\"\nencoding = utf-8\ndelimiter = semicolon\n"
@@ -269,10 +269,9 @@ bool RunQif2tsw(const std::string& program, const fs::path& qif, const fs::path&
     const fs::path data = tsw.parent_path() / ("data-" + std::to_string(getpid()));
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     const CAcctInfo a = Account();
-    std::vector<std::string> args = {program,    "-q",         "--force",   "--acct-type",
-                                     a.AcctType, "--currency", a.CurDef,    "--acct-num",
-                                     a.AcctNum,  "--branch",   a.BranchNum, "--bid",
-                                     a.BID};
+    std::vector<std::string> args = {
+        program,      "-q",      "--force",  "--acct-type", a.AcctType, "--currency", a.CurDef,
+        "--acct-num", a.AcctNum, "--branch", a.BranchNum,   "--bid",    a.BID};
     args.insert(args.end(), more.begin(), more.end());
     args.insert(args.end(), {qif.string(), tsw.string()});
     std::vector<char*> argv;
@@ -365,8 +364,7 @@ std::array<Job, 3> MeasureFloor(const fs::path& dir, const std::string& qif2tsw,
     for (int round = 0; round < rounds; ++round) {
         const std::array<Measure, 3> m = {
             InChild([&] { return RunFloor(jobs[0].output, n); }),
-            InChild([&] { return RunQif2tsw(qif2tsw, qif, jobs[1].output); }),
-            InChild([&] {
+            InChild([&] { return RunQif2tsw(qif2tsw, qif, jobs[1].output); }), InChild([&] {
                 return RunQif2tsw(qif2tsw, csv, jobs[2].output, {"--csv-profile", ini.string()});
             })};
         for (std::size_t j = 0; j < jobs.size(); ++j) {
