@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <random>
 #include <string>
 #include <vector>
 
