@@ -64,3 +64,22 @@ logged() {
   fi
   return "$status"
 }
+
+# build_debs SOURCE LOG: installs the build dependencies of the unpacked
+# source SOURCE (an absolute path) and builds its binary packages with
+# dpkg-buildpackage -us -uc -b; they land beside SOURCE, the build's output
+# in LOG. DEB_BUILD_OPTIONS may ask for the tests; by default they are
+# skipped (nocheck), and the build runs on two jobs unless it says otherwise.
+build_debs() {
+  local src=$1 log=$2 options profiles=() as_root=()
+  options=${DEB_BUILD_OPTIONS:-nocheck}
+  case " $options " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
+  case " $options " in *" parallel="*) ;; *) options="$options parallel=2" ;; esac
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  logged "$log.build-dep" 20 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get build-dep -y -qq -o DPkg::Lock::Timeout=600 "${profiles[@]}" "$src" || return
+  # shellcheck disable=SC2016 # the inner shell's own arguments
+  logged "$log" 40 \
+    env DEB_BUILD_OPTIONS="$options" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' sh \
+    "$src" -us -uc -b "${profiles[@]}"
+}

@@ -58,15 +58,7 @@ if [ "${1:-}" != --reuse ]; then
     while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
     tar --null -T - -cf - | tar -xf - -C "$src"
 
-  options=${DEB_BUILD_OPTIONS:-nocheck}
-  profiles=()
-  case " $options " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
-  case " $options " in *" parallel="*) ;; *) options="$options parallel=2" ;; esac
-  DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq "${profiles[@]}" "$src" >/dev/null
-  logged "$out/build.log" 40 \
-    env DEB_BUILD_OPTIONS="$options" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' sh \
-    "$src" -us -uc -b "${profiles[@]}" ||
-    fail "dpkg-buildpackage failed"
+  build_debs "$src" "$out/build.log" || fail "building the packages failed (logs in $out)"
 fi
 rm -rf "$out/unpacked" "$out/screens"
 mkdir -p "$out/screens"

@@ -15,10 +15,19 @@
 #   scripts/windows.sh packages  only the Debian packages and source entries
 #   scripts/windows.sh deps      only the libraries
 #   scripts/windows.sh build     libraries and the program, no tests
+#   scripts/windows.sh package   only the zip and the installer: neither the
+#                                tests nor the Linux build they compare with
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 stage="${1:-all}"
+case "$stage" in
+  all | packages | deps | build | package) ;;
+  *)
+    echo "usage: scripts/windows.sh [packages|deps|build|package]" >&2
+    exit 2
+    ;;
+esac
 jobs="$(nproc)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 default_cache=/var/cache/qifimport
@@ -218,7 +227,7 @@ fi
 if [ ! -f "$deps/.complete" ]; then
   build_deps
 fi
-if [ "$stage" != deps ]; then
+if [ "$stage" != deps ] && [ "$stage" != package ]; then
   # The Windows build's statements are compared with the Linux build's.
   log "the Linux build to compare with"
   scripts/setup.sh
@@ -251,9 +260,16 @@ if [ -f "$build/CMakeCache.txt" ] &&
 fi
 log "building for Windows"
 cmake --preset windows "${fresh[@]}" -DCMAKE_PREFIX_PATH="$prefixes" >/dev/null
-cmake --build --preset windows -j "$jobs"
-cmake --build --preset windows --target windows_zip >/dev/null
 msi="$build/qifimport.msi"
+# The installer is made again each run: the one there may be signed by an
+# earlier run, or unsigned when this one signs.
+rm -f "$msi" "$msi.signed"
+if [ "$stage" = package ]; then
+  cmake --build --preset windows -j "$jobs" --target windows_zip windows_msi
+else
+  cmake --build --preset windows -j "$jobs"
+  cmake --build --preset windows --target windows_zip >/dev/null
+fi
 
 # The installer is signed only when a certificate is given: a PKCS#12 file in
 # QIFIMPORT_SIGN_PKCS12, its password (if any) in the file named by
@@ -269,15 +285,12 @@ if [ -n "${QIFIMPORT_SIGN_PKCS12:-}" ]; then
   if [ -n "${QIFIMPORT_SIGN_TIMESTAMP_URL:-}" ]; then
     sign+=(-ts "$QIFIMPORT_SIGN_TIMESTAMP_URL")
   fi
-  # From an unsigned installer, made again: the one there may be signed already.
-  rm -f "$msi" "$msi.signed"
-  cmake --build --preset windows --target windows_msi >/dev/null
   "${sign[@]}" -in "$msi" -out "$msi.signed" >/dev/null
   mv "$msi.signed" "$msi"
 fi
 echo "$build/qifimport-windows.zip: $(du -k "$build/qifimport-windows.zip" | cut -f1) KiB"
 echo "$msi: $(du -k "$msi" | cut -f1) KiB"
-if [ "$stage" = build ]; then
+if [ "$stage" = build ] || [ "$stage" = package ]; then
   exit 0
 fi
 
