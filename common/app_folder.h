@@ -20,4 +20,10 @@ std::filesystem::path AccountListFolder();
 /// neither the variables nor the home folder are known.
 std::filesystem::path CsvProfileFolder();
 
+#ifdef _WIN32
+/// The user's roaming application data folder (%APPDATA%); empty when the
+/// variable is not set.
+std::filesystem::path AppDataFolder();
+#endif
+
 }  // namespace qifimport

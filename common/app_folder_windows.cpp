@@ -29,7 +29,7 @@ std::filesystem::path AccountListFolder() {
     return L"C:\\Temp";
 }
 
-std::filesystem::path CsvProfileFolder() {
+std::filesystem::path AppDataFolder() {
     const DWORD size = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
     if (size == 0) {
         return {};
@@ -39,7 +39,12 @@ std::filesystem::path CsvProfileFolder() {
     if (n == 0 || n >= size) {
         return {};
     }
-    return std::filesystem::path(std::wstring(buffer.data(), n)) / L"qifimport" / L"csv-profiles";
+    return std::filesystem::path(std::wstring(buffer.data(), n));
+}
+
+std::filesystem::path CsvProfileFolder() {
+    const std::filesystem::path appData = AppDataFolder();
+    return appData.empty() ? appData : appData / L"qifimport" / L"csv-profiles";
 }
 
 }  // namespace qifimport

@@ -6,8 +6,8 @@
 #include <time.h>
 
 #include <ctime>
-#include <vector>
 
+#include "common/app_folder.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_system.h"
 
@@ -36,16 +36,8 @@ std::string LocalTime(std::time_t moment, const char* format) {
 }  // namespace ledger_system
 
 std::filesystem::path DefaultLedgerFolder() {
-    const DWORD size = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::vector<wchar_t> buffer(size);
-    const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer.data(), size);
-    if (n == 0 || n >= size) {
-        return {};
-    }
-    return std::filesystem::path(std::wstring(buffer.data(), n)) / L"qifimport";
+    const std::filesystem::path appData = AppDataFolder();
+    return appData.empty() ? appData : appData / L"qifimport";
 }
 
 }  // namespace qifimport
