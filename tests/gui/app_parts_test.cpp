@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #ifndef _WIN32
@@ -13,6 +18,7 @@
 
 #include "app/choose_account_window.h"
 #include "app/command_line.h"
+#include "app/csv_mapping_window.h"
 #include "app/frm_convert_import.h"
 #include "app/paths.h"
 #include "common/utf8.h"
@@ -96,6 +102,39 @@ TEST(ChooseAccount, ListsTheAccountsAndGivesThePickedOne) {
         const auto chosen = choice.Choose(nullptr, "june.qif", accounts);
         EXPECT_EQ(chosen, cancel ? std::nullopt : std::optional<std::size_t>(1));
     }
+}
+
+// The mapping window reads the file again with every change: it goes on
+// only with a profile that reads the file and has a name, and gives the
+// roles as shown.
+TEST(CsvMapping, GoesOnOnlyWithAProfileThatReadsAndIsNamed) {
+    const std::string csv = "Date;Payee;Amount\n01.06.2024;Cafe;-4,50\n02.06.2024;Shop;-1,00\n";
+    CsvMappingWindow window(nullptr, "bank.csv", csv, GuessProfile(DetectLayout(csv)), "");
+    ASSERT_EQ(window.columns->columnCount(), 3);
+    EXPECT_TRUE(window.preview->text().startsWith("2 transactions"))
+        << window.preview->text().toStdString();
+    EXPECT_FALSE(window.ok->isEnabled());  // no name yet
+    window.name->setText("  My Bank ");
+    ASSERT_TRUE(window.ok->isEnabled());
+    ASSERT_TRUE(window.profile().has_value());
+    EXPECT_EQ(window.profile()->name, "My Bank");
+    EXPECT_EQ(RolesOf(*window.profile(), 3),
+              (std::vector<CsvRole>{CsvRole::Date, CsvRole::Payee, CsvRole::Amount}));
+    auto* date = qobject_cast<QComboBox*>(window.columns->cellWidget(0, 0));
+    ASSERT_NE(date, nullptr);
+    date->setCurrentIndex(0);  // ignore: no date column left
+    EXPECT_FALSE(window.ok->isEnabled());
+    EXPECT_FALSE(window.profile().has_value());
+    EXPECT_EQ(window.preview->text().toStdString(),
+              std::string(CsvRolesProblemWords(CsvRolesProblem::NoDate)));
+    date->setCurrentIndex(1);
+    window.decimalMark->setCurrentIndex(0);  // a decimal point: "-4,50" does not read
+    EXPECT_FALSE(window.ok->isEnabled());
+    window.decimalMark->setCurrentIndex(1);
+    EXPECT_TRUE(window.ok->isEnabled());
+    window.delimiter->setCurrentIndex(1);  // commas: the header is one column
+    EXPECT_EQ(window.columns->columnCount(), 1);
+    EXPECT_FALSE(window.ok->isEnabled());
 }
 
 TEST(PathParts, StemAndFolder) {
