@@ -85,7 +85,13 @@ std::optional<std::string> TakeQuoted(std::string_view& value) {
             if (i + 2 >= value.size() || hex(value[i + 1]) < 0 || hex(value[i + 2]) < 0) {
                 return std::nullopt;
             }
-            text += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+            // Only the control characters are written so; any other byte
+            // would make the text no UTF-8, and no file is written with it.
+            const int byte = hex(value[i + 1]) * 16 + hex(value[i + 2]);
+            if (byte >= 0x20 && byte != 0x7F) {
+                return std::nullopt;
+            }
+            text += static_cast<char>(byte);
             i += 2;
             continue;
         }

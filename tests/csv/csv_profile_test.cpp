@@ -64,6 +64,10 @@ TEST(CsvProfileText, RefusesWithTheLine) {
         {head + "colour = \"red\"\n" + tail, CsvProfileError::UnknownKey, 3},
         {head + "name = \"y\"\n" + tail, CsvProfileError::RepeatedKey, 3},
         {head + "date-column = -1\n", CsvProfileError::BadValue, 3},
+        // \xHH stands for control characters only: a byte such as DD would
+        // make the name no UTF-8, and its file unreadable once written.
+        {"[csv-profile]\nname = \"a\\xDDb\"\n" + tail, CsvProfileError::BadValue, 2},
+        {"[csv-profile]\nname = \"a\\x1Fb\"\n" + tail, CsvProfileError::None, 0},
         {head + "date-column = 99999\n", CsvProfileError::BadValue, 3},
         {head + "encoding = latin1\n" + tail, CsvProfileError::BadValue, 3},
         {head + "memo-columns = 1,\n" + tail, CsvProfileError::BadValue, 3},
