@@ -41,15 +41,41 @@ root_prefix() {
 
 # start_xvfb FOLDER: starts an X server on a free display, exports DISPLAY
 # and sets xvfb to its process id (the caller kills it); the display number
-# goes to FOLDER/display. Fails when the server does not come up in 10 s.
+# goes to FOLDER/display. The number is drawn at random far above :0, where
+# desktops and other runs on this machine sit, and the server counts as
+# started only once a client can talk to it. Fails after 20 tries.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
-  xvfb=$!
+  local _ n
+  for _ in $(seq 1 20); do
+    n=$((RANDOM % 9000 + 1000))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    : >"$1/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+    xvfb=$!
+    if xvfb_answers "$1/display" "$n"; then
+      DISPLAY=":$n"
+      export DISPLAY
+      return 0
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  done
+  return 1
+}
+
+# xvfb_answers FILE N: waits up to 10 s for the server started for display N
+# to write N to FILE and, where xdotool is at hand, to answer a client.
+xvfb_answers() {
   local _
-  for _ in $(seq 1 100); do [ -s "$1/display" ] && break; sleep 0.1; done
-  [ -s "$1/display" ] || return 1
-  DISPLAY=":$(head -n1 "$1/display")"
-  export DISPLAY
+  for _ in $(seq 1 100); do
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    if [ "$(head -n1 "$1")" = "$2" ]; then
+      command -v xdotool >/dev/null || return 0
+      DISPLAY=":$2" xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
 # logged LOG LINES COMMAND...: runs COMMAND with its output in LOG; when it
