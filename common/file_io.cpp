@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/file_io.h"
 
+#include <algorithm>
+
 #include <cerrno>
 
 #include "common/file_names.h"
@@ -96,16 +98,21 @@ std::error_code make_error_code(FileConflict conflict) {
 FileError ReadToEnd(FileOps::Handle file, const std::filesystem::path& path, std::string& bytes,
                     FileOps& ops) {
     FileStatus status;
-    if (!ops.Status(file, status) && status.regular && status.size > bytes.size()) {
-        bytes.reserve(status.size);
+    if (!ops.Status(file, status) && status.regular && status.size >= bytes.size()) {
+        // One byte more, so that the read which finds the end needs no room
+        // beyond it.
+        bytes.reserve(status.size + 1);
     }
-    // Large pieces: a bank's file is read in a few calls.
+    // Large pieces: a bank's file is read in a few calls, into the room
+    // asked for while there is some, so the bytes are never moved.
     constexpr std::size_t kPiece = 1U << 20U;
     for (;;) {
         const std::size_t had = bytes.size();
-        bytes.resize(had + kPiece);
+        const std::size_t room = bytes.capacity() - had;
+        const std::size_t piece = room > 0 ? std::min(kPiece, room) : kPiece;
+        bytes.resize(had + piece);
         std::size_t got = 0;
-        const auto e = ops.Read(file, bytes.data() + had, kPiece, got);
+        const auto e = ops.Read(file, bytes.data() + had, piece, got);
         bytes.resize(had + got);
         if (e) {
             return {FileOperation::Read, path, e};

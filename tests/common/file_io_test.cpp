@@ -45,6 +45,25 @@ std::string Pieces(NewFile& file) {
     return all;
 }
 
+// A file is read whole into the room its size asks for: the bytes are
+// never moved to a larger string on the way.
+TEST(ReadWholeFile, ReadsEveryByteIntoRoomForThem) {
+    constexpr std::size_t kPiece = 1U << 20U;
+    TempDir dir;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 5}) {
+        std::string expected(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            expected[i] = static_cast<char>('a' + i % 26);
+        }
+        WriteFile(dir / "in.qif", expected);
+        const auto bytes = ReadWholeFile(dir / "in.qif");
+        ASSERT_TRUE(bytes) << size;
+        EXPECT_EQ(*bytes, expected) << size;
+        EXPECT_LE(bytes->capacity(), size + 64) << size;
+    }
+}
+
 TEST(NewFile, WritesEveryByteOnceThroughItsBuffer) {
     for (const bool unnamed : {true, false}) {
         TempDir dir;
