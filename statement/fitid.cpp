@@ -82,7 +82,7 @@ std::string_view FitidMaker::Next(std::string_view date, std::string_view amount
     for (const auto& [field, text] : rest) {
         hash = Fnv1a128(Canonical(field, text, scratch_, buffer_), Fnv1a128(separator, hash));
     }
-    const std::uint32_t earlier = seen_[hash]++;
+    const std::uint32_t earlier = seen_.Count(hash);
     if (earlier != 0) {
         hash = Fnv1a128(std::to_string(earlier), Fnv1a128(separator, hash));
     }

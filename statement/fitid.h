@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/fnv1a.h"
+#include "common/hash_counts.h"
 
 namespace qifimport {
 
@@ -64,19 +64,13 @@ class FitidMaker {
                           std::string_view payee, std::string_view memo);
 
   private:
-    struct KeyHash {
-        std::size_t operator()(const Hash128& key) const {
-            return static_cast<std::size_t>(key.low);
-        }
-    };
-
     FitidScheme scheme_;
     std::uint64_t written_ = 0;
     std::string id_;
     // Buffers for the canonical texts, reused from one transaction to the next.
     std::string scratch_, buffer_;
     // How many transactions with this content came before.
-    std::unordered_map<Hash128, std::uint32_t, KeyHash> seen_;
+    HashCounts seen_;
 };
 
 }  // namespace qifimport

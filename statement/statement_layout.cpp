@@ -141,15 +141,8 @@ const StatementPaths& PathsFor(const CAcctInfo& account) {
 }
 
 std::string TransactionFitid(const CQIFTx& tx, FitidMaker& fitids) {
-    std::string num;
-    std::string date;
-    std::string amount;
-    std::string memo;
-    std::string payee;
-    return std::string(fitids.Next(StatementText(tx.sDate(), date),
-                                   StatementText(tx.sAmount(), amount),
-                                   StatementText(tx.sNum(), num), StatementText(tx.sPayee(), payee),
-                                   StatementText(tx.sMemo(), memo)));
+    // The maker takes each text as the statement writes it itself.
+    return std::string(fitids.Next(tx.sDate(), tx.sAmount(), tx.sNum(), tx.sPayee(), tx.sMemo()));
 }
 
 void TransactionElements::MakeTexts(const CQIFTx& tx) {
