@@ -201,6 +201,7 @@ CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, DecimalMa
     report.dateOrder = order;
     report.decimalMark = mark;
     QifRecordReader reader(bytes, order, mark);
+    pass.statement.transactions.reserve(MostRecords(bytes));
     FitidMaker fitids(fitidScheme_);
     std::vector<std::size_t> counts;
     std::optional<std::size_t> kept;
@@ -239,7 +240,13 @@ CQIFFile::Pass CQIFFile::Read(std::string_view bytes, DateOrder order, DecimalMa
                            pass.statement);
         }
     }
-    report.transactionsWritten = pass.statement.transactions.size();
+    // Records of other accounts, lists and the like held no transaction:
+    // their room goes back unless it is little.
+    auto& transactions = pass.statement.transactions;
+    if (transactions.capacity() - transactions.size() > transactions.size() / 8) {
+        transactions.shrink_to_fit();
+    }
+    report.transactionsWritten = transactions.size();
     Summarise(reader, counts, kept, pass);
     report.dateOrder = order;
     report.status = ConversionStatus::Read;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/qif_reader.h"
 
+#include <algorithm>
+
 #include <cctype>
 
 #include "common/text.h"
@@ -410,6 +412,19 @@ bool LooksLikeOfx(std::string_view bytes) {
     return StartsNoCase(start, "OFXHEADER:") ||
            (!start.empty() && start.front() == '<' &&
             (ContainsNoCase(start, "<?OFX") || ContainsNoCase(start, "<OFX>")));
+}
+
+std::size_t MostRecords(std::string_view bytes) {
+    // A "^" at the start of a line, whatever ends lines (CR, LF) and in
+    // whichever encoding (UTF-16 puts a NUL byte before it).
+    std::size_t ends = 1;
+    for (std::size_t at = bytes.find('^'); at != std::string_view::npos;
+         at = bytes.find('^', at + 1)) {
+        if (at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r' || bytes[at - 1] == '\0') {
+            ++ends;
+        }
+    }
+    return std::min(ends, bytes.size() / 8 + 1);
 }
 
 NotQif WhyNotQif(std::string_view bytes) {

@@ -222,6 +222,11 @@ enum class NotQif {
     Markup,             ///< XML or other markup
 };
 
+/// At most how many records the bytes hold: each ends in a line that is
+/// "^" (or at a header or the end), and no record is shorter than 8 bytes.
+/// Enough room for the transactions of a file, asked for once.
+std::size_t MostRecords(std::string_view bytes);
+
 /// What the bytes are when they cannot be QIF: NUL bytes or other control
 /// bytes, UTF-16 text without its byte order mark, markup, an OFX file.
 NotQif WhyNotQif(std::string_view bytes);

@@ -108,6 +108,8 @@ void Check(const std::filesystem::path& qif, const Outcome& o, DateOrderSetting 
         case Outcome::Kind::Converts:
             EXPECT_EQ(report.transactionsWritten, o.transactions) << name;
             EXPECT_EQ(report.investmentRecords, o.investments) << name;
+            // The room asked for at the start holds every transaction.
+            EXPECT_GE(MostRecords(testing::ReadFile(qif)), report.transactionsWritten) << name;
             break;
         case Outcome::Kind::Fails:
             EXPECT_EQ(report.status, ConversionStatus::NotQif) << name;

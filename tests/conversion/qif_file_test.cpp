@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "conversion/qif_reader.h"
 #include "statement/tsw_file.h"
 #include "tests/support/failing_file_ops.h"
@@ -1391,6 +1392,32 @@ TEST(QifReader, BytesThatCannotBeQif) {
         } else {
             EXPECT_NE(why.find(c.says), std::string::npos) << c.says << ": " << why;
         }
+    }
+}
+
+// Room for the transactions is asked for once: never less than the file's
+// records, never more than its bytes could hold.
+TEST(QifReader, MostRecordsBoundsTheRecords) {
+    std::string utf16;
+    for (const char c : std::string("D1/6/2024\nT1\n^\nD2/6/2024\nT2\n^\n")) {
+        utf16 += {c, '\0'};
+    }
+    const struct {
+        std::string bytes;
+        std::size_t most;
+    } cases[] = {
+        {"", 1},
+        {"!Type:Bank\r\nD1/6/2024\r\nT1\r\n^\r\n", 2},
+        {"^\nD1/6/2024\nT1\n^\nD2/6/2024\nT2\n^\n", 4},
+        {"D1/6/2024\rT1\r^\rD2/6/2024\rT2\r^\r", 3},
+        {utf16, 3},
+        // A "^" inside a line ends nothing.
+        {"D1/6/2024\nPA^B\nT1^\n^\n", 2},
+        // No record is shorter than 8 bytes.
+        {"^\n^\n^\n^\n^\n^\n^\n^\n", 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MostRecords(c.bytes), c.most) << PrintableExcerpt(c.bytes);
     }
 }
 
