@@ -5,6 +5,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cstring>
+
 #include "common/utf8.h"
 #include "xmldoc/cdoxml_internal.h"
 #include "xmldoc/child_index.h"
@@ -31,17 +33,33 @@ void CDoXML::RemoveChildren(xmlNode* node) {
     }
 }
 
+// Texts shorter than this fit into a text node's properties and nsDef.
+constexpr std::size_t kTextInNode = sizeof(xmlNode::properties) + sizeof(xmlNode::nsDef);
+static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
+
 // Replaces the content with one text node (none for empty text); false,
 // leaving the content as it was, when the text node cannot be made.
 bool CDoXML::SetText(xmlNode* node, std::string_view safeText) {
     xmlNode* text = nullptr;
-    if (!safeText.empty()) {
+    if (safeText.size() >= kTextInNode) {
         text = xmlNewDocTextLen(node->doc, X(safeText), static_cast<int>(safeText.size()));
         // libxml2 hands back the node even when there was no memory for its text.
         if (text == nullptr || text->content == nullptr) {
             xmlFreeNode(text);
             return false;
         }
+    } else if (!safeText.empty()) {
+        // A short text lives in the text node itself, in the two pointers a
+        // text node has no use for, as libxml2's compact parsing keeps it;
+        // libxml2 knows such content and never frees it on its own.
+        text = xmlNewDocTextLen(node->doc, nullptr, 0);
+        if (text == nullptr) {
+            return false;
+        }
+        auto* inside = reinterpret_cast<xmlChar*>(&text->properties);
+        std::memcpy(inside, safeText.data(), safeText.size());
+        inside[safeText.size()] = '\0';
+        text->content = inside;
     }
     RemoveChildren(node);
     if (text != nullptr) {

@@ -80,6 +80,16 @@ TEST_F(Edit, WriteNodeReplacesTheWholeContent) {
     EXPECT_EQ(Markup(), "<OFX><A>new</A><D>20080315</D></OFX>");
     EXPECT_TRUE(doc.WriteNode("/OFX/D", ""));
     EXPECT_EQ(doc.ReadNode("/OFX/D"), "");
+    // Around the length that a text node holds in itself.
+    for (const std::string text :
+         {"a", "fifteen bytes.!", "sixteen bytes..!", "seventeen bytes.!"}) {
+        EXPECT_TRUE(doc.WriteNode("/OFX/D", text));
+        EXPECT_EQ(doc.ReadNode("/OFX/D"), text);
+        EXPECT_TRUE(doc.InsertNode("/OFX/D", "E", text));
+        EXPECT_EQ(doc.ReadNodeXML("/OFX/D/E"), "<E>" + text + "</E>");
+        EXPECT_TRUE(doc.DeleteNode("/OFX/D/E"));
+    }
+    EXPECT_TRUE(doc.Reparse());
     EXPECT_FALSE(doc.WriteNode("/OFX/MISSING", "x"));
     EXPECT_FALSE(doc.WriteNode("", "x"));
 }
@@ -230,6 +240,12 @@ TEST_F(Edit, AppendElementIsAllOrNothing) {
         // libxml2 makes the text node all the same, without its text.
         {"no memory for the characters of a text", kChildren, 4, XmlStatus::OutOfMemory},
         {"no memory for the characters of a later text", kChildren, 7, XmlStatus::OutOfMemory},
+        // Texts under 16 bytes live in their text node; longer ones have
+        // characters of their own.
+        {"no memory for the characters of a long text",
+         {{"NAME", "Payee with a long name"}},
+         3,
+         XmlStatus::OutOfMemory},
     };
     for (const auto& c : cases) {
         Load("<OFX><L/></OFX>");
