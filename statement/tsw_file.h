@@ -94,6 +94,10 @@ class CTSWFile final : public StatementWriter {
     /// false ends the save, which then fails.
     void SetOutput(std::function<bool(std::string_view)> output) { output_ = std::move(output); }
 
+    /// The statement's document is taken back whole by the arena its
+    /// memory came from (see CDoXML::SetFreedByArena).
+    void SetDocumentFreedByArena(bool freedByArena) { cXMLDoc.SetFreedByArena(freedByArena); }
+
     /// The date of today as yyyymmdd, local time.
     static std::string LocalDate();
 

@@ -72,7 +72,11 @@ CDoXML::CDoXML(ParserFactory factory, Messages* messages)
       index_(std::make_unique<ChildIndex>()),
       tempFolder_(ExecutableFolder()) {}
 
-CDoXML::~CDoXML() = default;
+CDoXML::~CDoXML() {
+    if (freedByArena_ && objXMLDoc_) {
+        objXMLDoc_->ReleaseTree();
+    }
+}
 
 bool CDoXML::Fail(XmlStatus status, std::string message) const {
     error_ = {status, std::move(message), 0};

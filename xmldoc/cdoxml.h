@@ -140,6 +140,11 @@ class CDoXML {
     /// by piece; false without a document, when they cannot be written in
     /// that encoding, or when the sink returns false.
     bool SaveTo(const std::function<bool(std::string_view)>& sink) const;
+    /// For documents whose memory comes from an arena that takes it back
+    /// whole (libxml_arena::ReleaseSince): destroying this object then
+    /// leaves the last document's tree to it instead of freeing its
+    /// millions of pieces one by one.
+    void SetFreedByArena(bool freedByArena) { freedByArena_ = freedByArena; }
 
     /// Why the last operation failed; a result that converts to true after
     /// one that did not fail.
@@ -216,6 +221,7 @@ class CDoXML {
     ParserFactory factory_;
     Messages* messages_;
     std::unique_ptr<ParserDocument> objXMLDoc_;
+    bool freedByArena_ = false;
     std::int32_t pavParserVersion_ = pavNone;
     std::unique_ptr<ChildIndex> index_;
     // Element names already checked, as the document's dictionary holds them.

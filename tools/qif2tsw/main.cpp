@@ -32,6 +32,7 @@
 #include "statement/tsw_file.h"
 #include "tools/qif2tsw/cli_text.h"
 #include "tools/qif2tsw/csv_options.h"
+#include "xmldoc/libxml_arena.h"
 
 namespace {
 
@@ -512,6 +513,7 @@ int Convert(const Options& options, const cli::CsvProfileChoice& csv, const CAcc
     CQIFFile& reader = KeepTillExit(std::make_unique<CQIFFile>([&] {
         auto writer = std::make_unique<CTSWFile>(Libxml2ParserFactory(), &messages);
         writer->SetFitidScheme(options.fitids);
+        writer->SetDocumentFreedByArena(libxml_arena::Installed());
         if (toStandardOutput) {
             out.emplace();
             writer->SetOutput([&out](std::string_view bytes) { return out->Write(bytes); });
@@ -533,12 +535,11 @@ int Convert(const Options& options, const cli::CsvProfileChoice& csv, const CAcc
         return *status;
     }
     const fs::path output = utf8::ToPath(options.files[1]);
+    const libxml_arena::Checkpoint beforeDocument = libxml_arena::Mark();
     reader.WriteTSW(output, account, selection.keep, std::get<std::optional<Amount>>(balance));
-#if defined(__GLIBC__)
     // The statement's document is gone: its pages go back to the system
     // before the ledger is written, rather than staying resident beside it.
-    malloc_trim(0);
-#endif
+    libxml_arena::ReleaseSince(beforeDocument);
     const ConversionReport& report = reader.Report();
     if (const int status = Written(options, report, out); status != 0) {
         return status;
@@ -586,6 +587,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One statement is built, written and left to the system at the end:
+    // its document's millions of small pieces come from an arena.
+    libxml_arena::Install();
 #if defined(__GLIBC__)
     // A statement is millions of small blocks, freed at once when its
     // document goes. Kept in glibc's fast bins they are merged again later
