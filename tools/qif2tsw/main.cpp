@@ -7,9 +7,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <new>
 #include <optional>
 #include <string>
@@ -590,13 +587,6 @@ int main(int argc, char** argv) {
     // One statement is built, written and left to the system at the end:
     // its document's millions of small pieces come from an arena.
     libxml_arena::Install();
-#if defined(__GLIBC__)
-    // A statement is millions of small blocks, freed at once when its
-    // document goes. Kept in glibc's fast bins they are merged again later
-    // in long sweeps that cost more than the conversion's writing; freed
-    // straight back they cost a quarter of the run less.
-    mallopt(M_MXFAST, 0);
-#endif
     // A write past the file size limit must fail and be reported, not end
     // the program half way.
     IgnoreFileSizeSignal();
