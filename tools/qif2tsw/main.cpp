@@ -7,6 +7,9 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <optional>
 #include <string>
@@ -532,6 +535,12 @@ int Convert(const Options& options, const cli::CsvProfileChoice& csv, const CAcc
         return *status;
     }
     const fs::path output = utf8::ToPath(options.files[1]);
+#if defined(__GLIBC__)
+    // What reading needed only for a while (a CSV file's rows and cells)
+    // goes back to the system before the document is built beside the
+    // statement: the arena cannot use it.
+    malloc_trim(0);
+#endif
     const libxml_arena::Checkpoint beforeDocument = libxml_arena::Mark();
     reader.WriteTSW(output, account, selection.keep, std::get<std::optional<Amount>>(balance));
     // The statement's document is gone: its pages go back to the system
