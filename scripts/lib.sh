@@ -33,6 +33,35 @@ wait_for_window() {
   return 1
 }
 
+# start_gui LOG NAME COMMAND...: starts COMMAND in the background, its output
+# in LOG and its process id in pid, and sets gui_window to the id of its first
+# visible window whose name matches NAME; fails when none comes in 15 s. A
+# program that could not connect to the display (an X server on a loaded
+# machine now and then refuses one) is started again, three times at most.
+start_gui() {
+  local log=$1 name=$2 try i id
+  shift 2
+  gui_window=""
+  for try in 1 2 3; do
+    "$@" >"$log" 2>&1 &
+    pid=$!
+    for ((i = 0; i < 150; i++)); do
+      id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
+      if [ -n "$id" ]; then
+        gui_window=$id
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null || ! grep -q "could not connect to display" "$log"; then
+      return 1
+    fi
+    echo "start_gui: try $try of $1 could not connect to the display" >&2
+  done
+  return 1
+}
+
 # root_prefix: prints "sudo" when not root, else nothing; for "$(root_prefix)
 # command" where a command needs root.
 root_prefix() {

@@ -59,9 +59,9 @@ wait_for_lines() {
 
 # One run of the dialog: QIF file, statement file, account, OK.
 run_dialog() {
-  "$qifimport" >"$work/qifimport.log" 2>&1 &
-  pid=$!
-  dialog=$(window "Import Bank Statement") || fail "no Import Bank Statement window"
+  start_gui "$work/qifimport.log" "Import Bank Statement" "$qifimport" ||
+    fail "no Import Bank Statement window"
+  dialog=$gui_window
   # Give the new window a moment to take the keyboard focus it was given.
   sleep 0.5
   xdotool windowfocus --sync "$dialog"
