@@ -37,6 +37,13 @@ find_program(WIXL_PROGRAM wixl)
 if(CMAKE_CROSSCOMPILING AND NOT WIXL_PROGRAM)
   message(FATAL_ERROR "wixl, which makes the Windows installer, is not found (apt-get install wixl)")
 endif()
+# msitools' msibuild and msiinfo finish the installer (msi-finish.py): its
+# dialogs and what else wixl cannot write.
+find_program(MSIBUILD_PROGRAM msibuild)
+if(WIXL_PROGRAM AND NOT MSIBUILD_PROGRAM)
+  message(FATAL_ERROR "msibuild, which gives the installer its dialogs, is not found "
+    "(apt-get install msitools)")
+endif()
 set(QIFIMPORT_PUBLISHER "The qifimport developers" CACHE STRING
   "The publisher the Windows installer names (a placeholder until there is one)")
 
@@ -187,16 +194,24 @@ function(qifimport_windows_msi target)
   string(REGEX REPLACE ".*UpgradeCode=\"([0-9A-Fa-f-]+)\".*" "\\1" upgrade_code "${upgrade_code}")
   string(UUID product_code NAMESPACE ${upgrade_code} NAME "qifimport ${ARG_VERSION}" TYPE SHA1 UPPER)
   set(files ${ARG_OUTPUT}.files.wxs)
+  # wixl reads sources relative to the folder it runs in, the stage.
+  file(RELATIVE_PATH icon ${ARG_STAGE} ${QIFIMPORT_WINDOWS_ICON})
+  set(dialogs ${PROJECT_SOURCE_DIR}/packaging/windows/msi-finish.py)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -DSTAGE=${ARG_STAGE} -DOUTPUT=${files} -DEXCLUDE=qifimport.exe
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-msi-files.cmake
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ARG_OUTPUT} ${ARG_OUTPUT}.new
     COMMAND ${CMAKE_COMMAND} -E chdir ${ARG_STAGE}
             ${WIXL_PROGRAM} -a x64 -D Version=${ARG_VERSION} -D ProductCode=${product_code}
-            -D "Publisher=${QIFIMPORT_PUBLISHER}" -o ${ARG_OUTPUT} ${wxs} ${files}
+            -D "Publisher=${QIFIMPORT_PUBLISHER}" -D Icon=${icon} -o ${ARG_OUTPUT}.new
+            ${wxs} ${files}
+    COMMAND ${PYTHON3_PROGRAM} ${dialogs} ${ARG_OUTPUT}.new ${PROJECT_SOURCE_DIR}/LICENSE
+    COMMAND ${CMAKE_COMMAND} -E rename ${ARG_OUTPUT}.new ${ARG_OUTPUT}
     DEPENDS ${ARG_STAMP} ${wxs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-msi-files.cmake
+            ${QIFIMPORT_WINDOWS_ICON} ${dialogs} ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Making the installer ${ARG_OUTPUT}" VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+  add_dependencies(${target} windows_icon)
 endfunction()
 
 # qifimport_windows_packages(): the stage, the zip and, with wixl, the
