@@ -219,8 +219,11 @@ def build(license_text):
                "remembers). Statements you made and the list of transactions handed "
                "over stay.")
     ui.chain(d, ["Remove", "Cancel"])
-    ui.event(d, "Remove", "Remove", "ALL", "1", 1)
-    ui.event(d, "Remove", "EndDialog", "Return", "1", 2)
+    # The Remove event takes every feature away without setting REMOVE,
+    # so the last dialog learns of the removal from a property of its own.
+    ui.event(d, "Remove", "[QIFIMPORT_REMOVING]", "1", "1", 1)
+    ui.event(d, "Remove", "Remove", "ALL", "1", 2)
+    ui.event(d, "Remove", "EndDialog", "Return", "1", 3)
     ui.event(d, "Cancel", "SpawnDialog", "CancelDlg")
 
     # Asked before cancelling.
@@ -251,12 +254,13 @@ def build(license_text):
         ui.chain(d, ["Finish"])
         ui.event(d, "Finish", "EndDialog", "Return")
     # After a removal the end says so instead.
-    ui.control("ExitDlg", "Removed", "Text", 15, 80, 340, 30, ENABLED | TRANSPARENT,
-               f"{name} has been removed from this computer.")
+    ui.control("ExitDlg", "Removed", "Text", 15, 10, 340, 20, ENABLED | TRANSPARENT,
+               TITLE + f"{name} has been removed")
+    removed = 'QIFIMPORT_REMOVING OR REMOVE~="ALL"'
     ui.rows["ControlCondition"] += [
-        ["ExitDlg", "Removed", "Show", 'REMOVE~="ALL"'],
-        ["ExitDlg", "Heading", "Hide", 'REMOVE~="ALL"'],
-        ["ExitDlg", "Intro", "Hide", 'REMOVE~="ALL"'],
+        ["ExitDlg", "Removed", "Show", removed],
+        ["ExitDlg", "Heading", "Hide", removed],
+        ["ExitDlg", "Intro", "Hide", removed],
     ]
     sequence = [
         ["FatalErrorDlg", "", -3],
