@@ -3,6 +3,9 @@
 # when cross-compiling, Wine to run the programs of the build (test discovery
 # and CTest go through it).
 
+# windres, for the programs' icon, manifest and version (their .rc files).
+enable_language(RC)
+
 # One folder for the executables, so the Qt and MinGW DLLs beside them serve
 # them all.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
@@ -34,8 +37,67 @@ find_program(WIXL_PROGRAM wixl)
 if(CMAKE_CROSSCOMPILING AND NOT WIXL_PROGRAM)
   message(FATAL_ERROR "wixl, which makes the Windows installer, is not found (apt-get install wixl)")
 endif()
+# msitools' msibuild and msiinfo finish the installer (msi-finish.py): its
+# dialogs and what else wixl cannot write.
+find_program(MSIBUILD_PROGRAM msibuild)
+if(WIXL_PROGRAM AND NOT MSIBUILD_PROGRAM)
+  message(FATAL_ERROR "msibuild, which gives the installer its dialogs, is not found "
+    "(apt-get install msitools)")
+endif()
 set(QIFIMPORT_PUBLISHER "The qifimport developers" CACHE STRING
   "The publisher the Windows installer names (a placeholder until there is one)")
+
+# The programs' icon, drawn at build time from the one the Linux desktop
+# shows (desktop/qifimport.svg) in the sizes Windows asks for and packed into
+# one .ico by make-ico.py.
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(PYTHON3_PROGRAM python3)
+if(CMAKE_CROSSCOMPILING AND NOT (RSVG_CONVERT AND PYTHON3_PROGRAM))
+  message(FATAL_ERROR "rsvg-convert (librsvg2-bin) and python3, which draw the programs' icon, "
+    "are not found")
+endif()
+set(QIFIMPORT_WINDOWS_ICON ${PROJECT_BINARY_DIR}/resources/qifimport.ico)
+set(QIFIMPORT_WINDOWS_ICON_SIZES 16 20 24 32 40 48 64 256)
+set(icon_commands)
+set(icon_pngs)
+foreach(size IN LISTS QIFIMPORT_WINDOWS_ICON_SIZES)
+  set(png ${PROJECT_BINARY_DIR}/resources/icon-${size}.png)
+  list(APPEND icon_commands COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+    ${PROJECT_SOURCE_DIR}/desktop/qifimport.svg)
+  list(APPEND icon_pngs ${png})
+endforeach()
+add_custom_command(OUTPUT ${QIFIMPORT_WINDOWS_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/resources
+  ${icon_commands}
+  COMMAND ${PYTHON3_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/make-ico.py ${QIFIMPORT_WINDOWS_ICON}
+          ${icon_pngs}
+  DEPENDS ${PROJECT_SOURCE_DIR}/desktop/qifimport.svg ${CMAKE_CURRENT_LIST_DIR}/make-ico.py
+  BYPRODUCTS ${icon_pngs}
+  COMMENT "Drawing the programs' icon" VERBATIM)
+add_custom_target(windows_icon DEPENDS ${QIFIMPORT_WINDOWS_ICON})
+
+# qifimport_windows_resources(TARGET DESCRIPTION TEXT): gives the executable
+# TARGET the icon, a manifest (Common Controls 6, DPI aware, asInvoker) and a
+# version resource with the project's version, from one template each
+# (windows-resources.rc.in, windows.manifest.in).
+function(qifimport_windows_resources target)
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "" ${ARGN})
+  set(name ${target})
+  set(description ${ARG_DESCRIPTION})
+  set(publisher ${QIFIMPORT_PUBLISHER})
+  set(icon ${QIFIMPORT_WINDOWS_ICON})
+  set(dir ${PROJECT_BINARY_DIR}/resources/${target})
+  set(manifest ${dir}/${target}.exe.manifest)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows.manifest.in ${manifest} @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-resources.rc.in ${dir}/${target}.rc
+    @ONLY)
+  target_sources(${target} PRIVATE ${dir}/${target}.rc)
+  # windres reads the icon and the manifest; neither dependency is seen by
+  # the build on its own.
+  set_source_files_properties(${dir}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${icon};${manifest}")
+  add_dependencies(${target} windows_icon)
+endfunction()
 
 # qifimport_windows_runtime(): copies the DLLs the programs load into the
 # executables' folder: the MinGW runtime and, with the GUI, Qt's libraries
@@ -132,16 +194,24 @@ function(qifimport_windows_msi target)
   string(REGEX REPLACE ".*UpgradeCode=\"([0-9A-Fa-f-]+)\".*" "\\1" upgrade_code "${upgrade_code}")
   string(UUID product_code NAMESPACE ${upgrade_code} NAME "qifimport ${ARG_VERSION}" TYPE SHA1 UPPER)
   set(files ${ARG_OUTPUT}.files.wxs)
+  # wixl reads sources relative to the folder it runs in, the stage.
+  file(RELATIVE_PATH icon ${ARG_STAGE} ${QIFIMPORT_WINDOWS_ICON})
+  set(dialogs ${PROJECT_SOURCE_DIR}/packaging/windows/msi-finish.py)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -DSTAGE=${ARG_STAGE} -DOUTPUT=${files} -DEXCLUDE=qifimport.exe
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-msi-files.cmake
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ARG_OUTPUT} ${ARG_OUTPUT}.new
     COMMAND ${CMAKE_COMMAND} -E chdir ${ARG_STAGE}
             ${WIXL_PROGRAM} -a x64 -D Version=${ARG_VERSION} -D ProductCode=${product_code}
-            -D "Publisher=${QIFIMPORT_PUBLISHER}" -o ${ARG_OUTPUT} ${wxs} ${files}
+            -D "Publisher=${QIFIMPORT_PUBLISHER}" -D Icon=${icon} -o ${ARG_OUTPUT}.new
+            ${wxs} ${files}
+    COMMAND ${PYTHON3_PROGRAM} ${dialogs} ${ARG_OUTPUT}.new ${PROJECT_SOURCE_DIR}/LICENSE
+    COMMAND ${CMAKE_COMMAND} -E rename ${ARG_OUTPUT}.new ${ARG_OUTPUT}
     DEPENDS ${ARG_STAMP} ${wxs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-msi-files.cmake
+            ${QIFIMPORT_WINDOWS_ICON} ${dialogs} ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Making the installer ${ARG_OUTPUT}" VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+  add_dependencies(${target} windows_icon)
 endfunction()
 
 # qifimport_windows_packages(): the stage, the zip and, with wixl, the

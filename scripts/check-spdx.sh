@@ -13,7 +13,7 @@ while IFS= read -r file; do
     echo "$file has no SPDX line" >&2
     status=1
   fi
-done < <(git ls-files '*.cpp' '*.h' '*.sh' '*.cmake' '*CMakeLists.txt' .ci/run |
+done < <(git ls-files '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' '*CMakeLists.txt' .ci/run |
   grep -v -e '^tests/data/' -e '^cmake/mingw-w64-x86_64.cmake$')
 [ "$status" -eq 0 ] && echo "== licence: every source file has its SPDX line"
 exit "$status"

@@ -44,6 +44,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
   xvfb xauth xdotool xclip dpkg-dev autoconf automake libtool cmake ninja-build pkg-config perl
   qt6-base-dev qt6-base-dev-tools googletest fp-utils fonts-wine wixl msitools osslsigncode
+  librsvg2-bin python3
 )
 . scripts/lib.sh
 sudo=$(root_prefix)

@@ -273,6 +273,49 @@ class DesktopRecorder : public QObject {
     void open(const QUrl& url) { opened << url.toString(); }
 };
 
+#ifdef QIFIMPORT_BUILT_HELP_FILE
+// The help file as built has its contents and its index, made from the
+// topics, and names them where the help viewer looks for them (#SYSTEM).
+TEST(LinuxPlatform, BuiltHelpFileHasContentsAndIndex) {
+    const ChmFile file(QStringLiteral(QIFIMPORT_BUILT_HELP_FILE));
+    ASSERT_TRUE(file.isOpen());
+    const char* convert = "olb_oz_additions/task_qif_ofx_convert.htm";
+    const char* accounts = "olb_oz_additions/task_qif_ofx_convert_accounts.htm";
+    const struct {
+        const char* object;
+        std::string holds;
+    } cases[] = {
+        {"/#SYSTEM", "olb.hhc"},
+        {"/#SYSTEM", "olb.hhk"},
+        // The contents: every topic by its title, in order.
+        {"/olb.hhc", std::string("\"Importing a bank statement from a QIF file\">\n    "
+                                 "<param name=\"Local\" value=\"") +
+                         convert},
+        {"/olb.hhc", std::string("\"What if my account doesn't appear in the list?\">\n    "
+                                 "<param name=\"Local\" value=\"") +
+                         accounts},
+        // The index: titles and headings, each leading to its topic.
+        {"/olb.hhk", std::string("\"Importing a bank statement from a QIF file\">\n    "
+                                 "<param name=\"Local\" value=\"") +
+                         convert},
+        {"/olb.hhk", std::string("\"To add an account to the list\">\n    "
+                                 "<param name=\"Local\" value=\"") +
+                         accounts},
+        {"/olb.hhk", std::string("\"CSV files\">\n    <param name=\"Local\" value=\"") + convert},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = file.Read(QString::fromLatin1(c.object)).toStdString();
+        EXPECT_NE(bytes.find(c.holds), std::string::npos) << c.object << " lacks " << c.holds;
+    }
+    // The contents list the topics in their order; the index is sorted.
+    const std::string contents = file.Read(QStringLiteral("/olb.hhc")).toStdString();
+    EXPECT_LT(contents.find(convert), contents.find(accounts));
+    const std::string index = file.Read(QStringLiteral("/olb.hhk")).toStdString();
+    EXPECT_LT(index.find("\"CSV files\""), index.find("\"To add an account to the list\""));
+    EXPECT_LT(index.find("\"Questions you may be asked\""), index.find("\"What if my account"));
+}
+#endif
+
 TEST(LinuxPlatform, HelpWindowShowsATopicAndFollowsItsLinks) {
     TempDir dir;
     const auto chm = BuildHelpFile(dir);

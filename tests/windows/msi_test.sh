@@ -12,8 +12,14 @@
 #   opened .qif files before still does; .tsw is left alone;
 # - the installer of a later version replaces the earlier one: one uninstall
 #   entry, exactly the later files;
-# - msiexec /x leaves no file, shortcut or registry key of the program's, and
-#   the other program's .qif registration as it was.
+# - the upgrade keeps the settings the program keeps for its user; msiexec /x
+#   leaves no file, shortcut or registry key of the program's (its settings
+#   included), and the other program's .qif registration as it was;
+# - the uninstall entry is "Import Bank Statement", with the icon and links;
+#   the licence shown by the installer is LICENSE, whole;
+# - the installer's dialogs install for one user into the user's
+#   LocalAppData\Programs, needing no administrator, and /x takes it away
+#   again.
 #
 #     msi_test.sh WINE-RUN MSI STAGE VERSION LATER-MSI LATER-STAGE LATER-VERSION
 #                 SAMPLE.qif LINUX-BUILD-DIR WORK-DIR
@@ -105,12 +111,12 @@ reg_value() {
 }
 key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 
-# The uninstall entries named qifimport, one line each: key, version, publisher.
+# The uninstall entries of the program, one line each: key, version, publisher.
 uninstall_entries() {
   wine reg query "$uninstall" /s 2>/dev/null | tr -d '\r' | awk '
-    function flush() { if (name == "qifimport") print key "|" version "|" publisher }
+    function flush() { if (name == "Import Bank Statement") print key "|" version "|" publisher }
     /^HKEY/ { flush(); key = $0; name = version = publisher = "" }
-    $1 == "DisplayName" { name = $3 }
+    $1 == "DisplayName" { name = $0; sub(/^ *DisplayName +REG_SZ +/, "", name) }
     $1 == "DisplayVersion" { version = $3 }
     $1 == "Publisher" { publisher = $0; sub(/^ *Publisher +REG_SZ +/, "", publisher) }
     END { flush() }'
@@ -243,6 +249,32 @@ key_exists 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData\S-
 pass "msiexec /i installs the $(wc -l <"$work/expected") files of the stage for every user;" \
   "one uninstall entry, $version, '$publisher'"
 
+# --- what the installer shows -----------------------------------------------------
+
+entry=$(uninstall_entries | cut -d'|' -f1)
+for name in URLInfoAbout HelpLink; do
+  [ "$(reg_value "$entry" "$name")" = https://example.org/qifimport/ ] ||
+    fail "the uninstall entry's $name is '$(reg_value "$entry" "$name" || true)'"
+done
+property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v p="$2" '$1 == p { print $2 }'; }
+icon=$(property "$msi" ARPPRODUCTICON)
+[ -n "$icon" ] || fail "the installer names no icon for its uninstall entry"
+msiinfo extract "$msi" "Icon.$icon" >"$work/icon.ico" 2>/dev/null || fail "the icon $icon is not in the installer"
+[ "$(od -An -tx1 -N4 "$work/icon.ico" | tr -d ' ')" = 00000100 ] || fail "the icon $icon is no .ico"
+# The licence dialog's text is LICENSE, line for line, as RTF.
+msiinfo export "$msi" Control | tr -d '\r' |
+  awk -F'\t' '$1 == "LicenseDlg" && $3 == "ScrollableText" { print $10 }' >"$work/licence.rtf"
+python3 - "$work/licence.rtf" >"$work/licence.txt" <<'EOF_PY'
+import re, sys
+text = open(sys.argv[1]).read().strip()
+body = re.sub(r"^\{\\rtf1.*?\\fs16 ", "", text)[:-1]
+body = body.replace("\\par ", "\n")
+print(re.sub(r"\\([\\{}])", r"\1", body))
+EOF_PY
+cmp -s "$work/licence.txt" "$(dirname "$0")/../../LICENSE" ||
+  fail "the installer's licence dialog does not show LICENSE: $(diff "$work/licence.txt" "$(dirname "$0")/../../LICENSE" | head -n 5)"
+pass "the uninstall entry is 'Import Bank Statement' with its links and icon; the licence shown is LICENSE"
+
 # No ledger: the bytes are what is compared, and what a user's runs leave in
 # their data folder an uninstaller keeps, so it would stay after the removal.
 options=(-q --force --no-ledger --acct-type CHECKING --currency AUD --acct-num 12345678 --branch 062000 --bid B1)
@@ -329,9 +361,19 @@ pass "the earlier installer leaves the later version as it is"
 
 # --- removal -----------------------------------------------------------------------
 
-wine msiexec /x "$(winpath "$later_msi")" /qn || fail "msiexec /x failed (status $?)"
+# What the program remembers for its user, as it writes it (QSettings in the
+# registry). The removal an upgrade makes keeps it: Windows gives that removal
+# UPGRADINGPRODUCTCODE. (Wine's upgrade removes the earlier version without
+# it, so the removal is made here as Windows makes it.)
+settings='HKCU\Software\qifimport\qifimport'
+wine reg add "$settings\\Folders" /v QIFDir /d 'C:\Temp' /f >/dev/null
+upgrading=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
+wine msiexec /x "$(winpath "$later_msi")" /qn "UPGRADINGPRODUCTCODE=$upgrading" >/dev/null ||
+  fail "msiexec /x as an upgrade makes it failed (status $?)"
 wineserver -w # the registry is on disk now
 [ ! -e "$installed" ] || fail "removal leaves $(cd "$installed" && find . | head -n 5)"
+[ "$(reg_value "$settings\\Folders" QIFDir)" = 'C:\Temp' ] ||
+  fail "the removal an upgrade makes took the folders the program remembers"
 [ -z "$(shortcuts)" ] || fail "removal leaves the shortcut $(shortcuts)"
 [ -z "$(uninstall_entries)" ] || fail "removal leaves the uninstall entry $(uninstall_entries)"
 ! key_exists "$classes\\qifimport.qif" || fail "removal leaves $classes\\qifimport.qif"
@@ -341,12 +383,88 @@ wineserver -w # the registry is on disk now
   fail "removal changed the other program's registration"
 patterns=(-e qifimport -e 'Import Bank Statement')
 for code in $(codes); do patterns+=(-e "$code"); done
-left=$(grep -ih "${patterns[@]}" "$WINEPREFIX"/*.reg | head -n 5 || true)
+# Everything of the program's in the registry but its settings.
+left=$(grep -ih "${patterns[@]}" "$WINEPREFIX"/*.reg | grep -v '^\[Software\\\\qifimport\(\\\\qifimport\(\\\\Folders\)\?\)\?\]' |
+  head -n 5 || true)
 [ -z "$left" ] || fail "removal leaves in the registry: $left"
 [ "$(cached_installers)" = "$cached" ] ||
   fail "removal leaves an installer in C:\windows\Installer"
 left=$(find "$drive_c" -iname '*qifimport*' -o -iname 'Import Bank Statement*' | head -n 5)
 [ -z "$left" ] || fail "removal leaves $left"
-pass "msiexec /x leaves no file, shortcut or registry key; the other program's .qif as it was"
+pass "msiexec /x leaves no file, shortcut or registry key, the settings only in an upgrade;" \
+  "the other program's .qif as it was"
+
+# --- for one user, through the installer's dialogs ----------------------------------
+
+# The package asks for no elevation itself (Word Count bit 3), and its
+# registry entries go where the install's scope says (HKCR and HKMU, roots 0
+# and -1), never to a fixed HKLM or HKCU.
+words=$(msiinfo suminfo "$msi" | sed -nE 's/^Source: ([0-9]+).*/\1/p')
+[ $((words & 8)) = 8 ] || fail "the installer says it needs an administrator (Word Count $words)"
+roots=$(msiinfo export "$msi" Registry | tr -d '\r' | awk -F'\t' 'NR > 3 { print $2 }' | sort -u | tr '\n' ' ')
+[ "$roots" = "-1 0 " ] || fail "the installer writes to fixed registry roots: $roots"
+
+# The dialogs as a user goes through them: welcome, licence, "Only for me",
+# the folder, install, finish. (Wine's msiexec installs in the machine's
+# context for its administrator whatever MSIINSTALLPERUSER says, so what is
+# checked is what the package decides: the folder, and that all of it goes.)
+setup='^Import Bank Statement Setup$'
+# Sends keys to the installer's dialog and waits for the next dialog.
+next_dialog() {
+  local before after _
+  before=$(window "$setup") || fail "no installer dialog to press $* in"
+  xdotool windowfocus --sync "$before" 2>/dev/null || true
+  sleep 0.5
+  xdotool key "$@"
+  for _ in $(seq 1 300); do
+    after=$(xdotool search --onlyvisible --name "$setup" 2>/dev/null | head -n1 || true)
+    if [ -n "$after" ] && [ "$after" != "$before" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "pressing $* in the installer leads nowhere"
+}
+per_user="$drive_c/users/$(id -un)/AppData/Local/Programs/qifimport"
+(cd "$work" && "$wine_run" msiexec /i "$(winpath "$msi")" >"$work/setup.log" 2>&1) &
+pid=$!
+window "$setup" >/dev/null || fail "the installer shows no dialog"
+next_dialog alt+n # welcome
+next_dialog alt+n # the licence
+xdotool key alt+m # for whom: only me
+next_dialog alt+n
+sleep 0.5
+folder=$(field_text)
+[ "$folder" = "C:\\users\\$(id -un)\\AppData\\Local\\Programs\\qifimport\\" ] ||
+  fail "for one user, the folder dialog proposes '$folder'"
+next_dialog alt+i # install: progress, then the last dialog, whose Finish ends it
+for _ in $(seq 1 120); do
+  kill -0 "$pid" 2>/dev/null || break
+  id=$(xdotool search --onlyvisible --name "$setup" 2>/dev/null | head -n1 || true)
+  if [ -n "$id" ]; then
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key alt+f
+  fi
+  sleep 1
+done
+wait "$pid" || fail "the installer ended with status $?"
+pid=""
+[ ! -e "$installed" ] || fail "the install for one user went into $installed"
+listing "$stage" >"$work/expected"
+listing "$per_user" >"$work/installed" 2>/dev/null || fail "nothing is installed in $per_user"
+diff "$work/expected" "$work/installed" >"$work/diff" ||
+  fail "the files for one user are not those of the stage: $(head -n 20 "$work/diff")"
+[ "$(shortcuts | grep -c .)" = 1 ] || fail "for one user, not one shortcut: $(shortcuts)"
+wine "$(winpath "$per_user/qif2tsw.exe")" --version >/dev/null 2>&1 ||
+  fail "the qif2tsw.exe installed for one user does not run"
+pass "the dialogs install for one user into LocalAppData\\Programs; no administrator asked for"
+
+# A real removal takes the settings too, and finds the folder it went into.
+wine msiexec /x "$(winpath "$msi")" /qn >/dev/null || fail "msiexec /x of the install for one user failed"
+wineserver -w
+[ ! -e "$per_user" ] || fail "removal leaves $(cd "$per_user" && find . | head -n 5)"
+[ -z "$(uninstall_entries)" ] || fail "removal leaves the uninstall entry $(uninstall_entries)"
+! key_exists 'HKCU\Software\qifimport' || fail "removal leaves the program's settings"
+left=$(grep -ih "${patterns[@]}" "$WINEPREFIX"/*.reg | head -n 5 || true)
+[ -z "$left" ] || fail "removal of the install for one user leaves in the registry: $left"
+pass "msiexec /x removes the install for one user, and the program's settings"
 
 echo "msi: $passed passed, 0 failed"

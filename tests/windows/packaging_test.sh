@@ -119,9 +119,11 @@ too_long=$(grep -oE 'Id="[^"]*"' "$work/files.wxs" | awk 'length($0) > 72 + 5' |
 check "identifiers are at most 72 characters: $too_long" test -z "$too_long"
 check "the list leaves out the excluded qifimport.exe" \
   bash -c "! grep -q 'Source=\"qifimport.exe\"' '$work/files.wxs'"
+printf '\0\0\1\0' >"$work/icon.ico"
 make_msi() {
   (cd "$work/msi-stage" && "$wixl" -a x64 -D Version=1.2.3 \
-    -D ProductCode=00000000-0000-0000-0000-000000000001 -D Publisher=Test -o "$work/test.msi" \
+    -D ProductCode=00000000-0000-0000-0000-000000000001 -D Publisher=Test -D Icon=../icon.ico \
+    -o "$work/test.msi" \
     "$source/packaging/windows/qifimport.wxs" "$work/files.wxs") >"$work/wixl.log" 2>&1
 }
 check "wixl makes an installer of the list (unique identifiers): $(make_msi || cat "$work/wixl.log")" \
@@ -132,6 +134,36 @@ check "the installer holds exactly the stage's files: $(files_of "$work/extracte
   test "$(files_of "$work/extracted/qifimport")" = "$(files_of "$work/msi-stage")"
 check "each file is installed with its own content" \
   bash -c "diff -r '$work/msi-stage' '$work/extracted/qifimport' >/dev/null"
+
+# --- what msi-finish.py adds to what wixl made ---------------------------------------
+
+finish() { python3 "$source/packaging/windows/msi-finish.py" "$@" >"$work/finish.log" 2>&1; }
+table() { msiinfo export "$work/test.msi" "$1" 2>/dev/null | tr -d '\r' | tail -n +4; }
+check "wixl writes HKMU as a root Windows Installer does not know (4)" \
+  bash -c "msiinfo export '$work/test.msi' Registry | cut -f2 | grep -qx 4"
+check "msi-finish.py finishes the installer: $(finish "$work/test.msi" "$source/LICENSE" ||
+  cat "$work/finish.log")" test "$(table Dialog | cut -f1 | sort | tr '\n' ' ')" = \
+  "CancelDlg ExitDlg FatalErrorDlg FolderDlg LicenseDlg MaintenanceDlg ProgressDlg ScopeDlg UserExitDlg WelcomeDlg "
+check "the dialogs are in the UI sequence, first welcome, then progress" \
+  test "$(table InstallUISequence | awk -F'\t' '$1 ~ /Dlg$/ && $3 > 0 { print $3, $1 }' | sort -n |
+    cut -d' ' -f2 | tr '\n' ' ')" = "WelcomeDlg MaintenanceDlg ProgressDlg "
+check "every dialog's controls follow one another round to the first (the tab order)" \
+  test -z "$(table Control | awk -F'\t' '$11 != "" { next_[$1 "/" $2] = $1 "/" $11 }
+    END { for (c in next_) { n = next_[c]; for (i = 0; i < 50 && n != c; i++) n = next_[n]
+      if (n != c) print c } }')"
+check "HKMU becomes -1, the root that follows the install's scope" \
+  test "$(table Registry | cut -f2 | sort -u | tr '\n' ' ')" = "-1 0 "
+check "the standard actions stay as wixl placed them" \
+  test "$(table InstallExecuteSequence | awk -F'\t' '$1 == "RemoveExistingProducts" { print $3 }')" = 1401
+check "an installer finished already is refused" bash -c "! python3 '$source/packaging/windows/msi-finish.py' '$work/test.msi' '$source/LICENSE' 2>/dev/null"
+printf 'Licence\twith a tab\n' >"$work/tab-licence"
+printf 'Licence \xc3\xa9\n' >"$work/utf8-licence"
+for licence in tab-licence utf8-licence; do
+  make_msi
+  check "a licence not in plain ASCII ($licence) is refused, the installer left as wixl made it" \
+    bash -c "! python3 '$source/packaging/windows/msi-finish.py' '$work/test.msi' '$work/$licence' 2>/dev/null &&
+      ! msiinfo tables '$work/test.msi' | grep -qx Dialog"
+done
 
 # A second run with the same stage leaves the list as it was (nothing to make again).
 touch -d '2000-01-01' "$work/files.wxs"
