@@ -128,7 +128,7 @@ def build(license_text):
     d = "WelcomeDlg"
     ui.dialog(d, f"{name} Setup", "Next", "Next", "Cancel")
     ui.frame(d, f"Welcome to {name} [ProductVersion]",
-             "It turns the QIF files your bank gives you into statements the accounting "
+             "It turns the QIF and CSV files your bank gives you into statements the accounting "
              "product imports.", [("Next", "&Next"), ("Cancel", "Cancel")])
     ui.control(d, "Icon", "Icon", 15, 80, 32, 32, ICON_32, "ProgramIcon")
     ui.control(d, "Body", "Text", 60, 80, 290, 100, TEXT,
