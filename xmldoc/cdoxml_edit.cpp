@@ -34,8 +34,9 @@ void CDoXML::RemoveChildren(xmlNode* node) {
 }
 
 // Texts shorter than this fit into a text node's properties and nsDef.
-constexpr std::size_t kTextInNode = sizeof(xmlNode::properties) + sizeof(xmlNode::nsDef);
-static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
+constexpr std::size_t kTextInNode = 2 * sizeof(void*);
+static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*) &&
+              offsetof(xmlNode, psvi) == offsetof(xmlNode, nsDef) + sizeof(void*));
 
 // Replaces the content with one text node (none for empty text); false,
 // leaving the content as it was, when the text node cannot be made.
