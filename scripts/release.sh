@@ -154,7 +154,8 @@ awk '/^Files:/ { files = 1; next } /^[^ ]/ { files = 0 } files && NF == 5 { prin
 
 step "SHA256SUMS"
 for f in "${made[@]}"; do [ -s "$partial/$f" ] || fail "$f was not made"; done
-(cd "$partial" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
+# The sums file is made while find runs: it is never one of the files summed.
+(cd "$partial" && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%f\n' | LC_ALL=C sort |
   xargs -d '\n' sha256sum -- >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS &&
   sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
 
