@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -21,19 +24,25 @@ std::filesystem::path AccountListFolder() {
     return ec ? std::filesystem::path("/tmp") : folder;
 }
 
-std::filesystem::path CsvProfileFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config != nullptr && std::filesystem::path(config).is_absolute()) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
-            return {};
-        }
-        base = std::filesystem::path(home) / ".config";
+std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& underHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        return value;
     }
-    return base / "qifimport" / "csv-profiles";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const struct passwd* user = ::getpwuid(::getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') {
+        return {};
+    }
+    return std::filesystem::path(home) / underHome;
+}
+
+std::filesystem::path CsvProfileFolder() {
+    const auto base = XdgFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? base : base / "qifimport" / "csv-profiles";
 }
 
 }  // namespace qifimport

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
+#include "common/app_folder.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_system.h"
 
@@ -40,20 +38,8 @@ std::string LocalTime(std::time_t moment, const char* format) {
 }  // namespace ledger_system
 
 std::filesystem::path DefaultLedgerFolder() {
-    // A relative XDG_DATA_HOME is to be ignored.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::filesystem::path(data) / "qifimport";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const struct passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] != '/') {
-        return {};
-    }
-    return std::filesystem::path(home) / ".local" / "share" / "qifimport";
+    const auto base = XdgFolder("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+    return base.empty() ? base : base / "qifimport";
 }
 
 }  // namespace qifimport
