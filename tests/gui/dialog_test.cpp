@@ -192,6 +192,7 @@ TEST_F(Dialog, OkRunsTheWholeRoad) {
     Fill(Path("june.qif"), Path("statements/june.TSW"), " Visa ");
 
     bool cancelDisabled = false;
+    platform.pausesForReal = true;
     platform.duringPause = [&] {
         cancelDisabled = !dialog->Command[1]->isEnabled() && platform.waitPointer;
     };

@@ -143,7 +143,9 @@ class FakePlatform final : public Platform {
             duringPause();
         }
         pauses.push_back(milliseconds);
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        if (pausesForReal) {
+            QThread::msleep(static_cast<unsigned long>(milliseconds));
+        }
     }
     void PumpEvents() override { QCoreApplication::processEvents(); }
     void SetWaitPointer(bool wait) override { waitPointer = wait; }
@@ -154,6 +156,9 @@ class FakePlatform final : public Platform {
     std::function<QString(const QString&)> shortPathOf;
     bool startResult = true;
     std::function<void()> duringPause;
+    /// Whether a pause takes its time; only a test that times the run
+    /// window needs it, the rest would only wait.
+    bool pausesForReal = false;
     /// Runs when the hand-off asks for the association: after the run's
     /// statement is in place, before it is handed over.
     std::function<void()> duringAssociation;

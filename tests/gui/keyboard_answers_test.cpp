@@ -160,6 +160,8 @@ class KeyboardAnswers : public ::testing::Test {
         WriteFile(dir / "june.qif", "!Type:Bank\r\nD15/03/2008\r\nT-12.50\r\nPShop\r\n^\r\n");
         WriteFile(dir / "us.qif", "!Type:Bank\r\nD12/29/2010\r\nT-5.00\r\nPShop\r\n^\r\n");
         fake.association = "/usr/bin/tallystone";
+        // The run window stays as long as for a user, with its activations.
+        fake.pausesForReal = true;
         services.ledgerFolder = ledgers.path();
         services.review = &review;
     }
