@@ -62,6 +62,21 @@ start_gui() {
   return 1
 }
 
+# start_window_manager LOG: starts icewm on $DISPLAY in the background, its
+# output in LOG and its process id in wm (the caller kills it), and returns
+# once it manages the screen; fails when it has not within 10 s.
+start_window_manager() {
+  local _
+  icewm >"$1" 2>&1 &
+  wm=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$wm" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # root_prefix: prints "sudo" when not root, else nothing; for "$(root_prefix)
 # command" where a command needs root.
 root_prefix() {

@@ -42,7 +42,8 @@ log() { echo "== $*"; }
 
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth xdotool xclip dpkg-dev autoconf automake libtool cmake ninja-build pkg-config perl
+  xvfb xauth xdotool xclip x11-utils icewm dpkg-dev autoconf automake libtool cmake ninja-build
+  pkg-config perl
   qt6-base-dev qt6-base-dev-tools googletest fp-utils fonts-wine wixl msitools osslsigncode
   librsvg2-bin python3
 )
@@ -296,9 +297,24 @@ if [ "$stage" = build ] || [ "$stage" = package ]; then
 fi
 
 log "testing under Wine"
+# On a screen of its own, with a window manager as on a desktop: without one,
+# Wine waits a second for each window it hides or destroys to be confirmed
+# withdrawn, which only a window manager does (the dialog tests spent most of
+# their time waiting; the whole run took three times as long).
+xvfb=""
+wm=""
+trap '[ -z "$wm" ] || kill "$wm" 2>/dev/null; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null' EXIT
+start_xvfb "$build" || {
+  echo "Xvfb did not start" >&2
+  exit 1
+}
+start_window_manager "$build/icewm.log" || {
+  cat "$build/icewm.log" >&2
+  echo "the window manager did not start" >&2
+  exit 1
+}
 # A test that fails is run once more: now and then Wine itself fails to start
 # a program (it exits at once, before the program has printed anything). The
 # log still shows the first failure, and the Linux and sanitizer runs of the
 # same tests get no second try.
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-  ctest --preset windows -j "$jobs" --repeat until-pass:2
+ctest --preset windows -j "$jobs" --repeat until-pass:2
