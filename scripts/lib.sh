@@ -87,14 +87,17 @@ root_prefix() {
 # and sets xvfb to its process id (the caller kills it); the display number
 # goes to FOLDER/display. The number is drawn at random far above :0, where
 # desktops and other runs on this machine sit, and the server counts as
-# started only once a client can talk to it. Fails after 20 tries.
+# started only once a client can talk to it. The server never resets: by
+# default it does when its last client leaves, which the check's own client
+# is, and a client that connects during the reset is turned away ("Can't open
+# display", about one start in forty). Fails after 20 tries.
 start_xvfb() {
   local _ n
   for _ in $(seq 1 20); do
     n=$((RANDOM % 9000 + 1000))
     [ -e "/tmp/.X$n-lock" ] && continue
     : >"$1/display"
-    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$1/display" 2>/dev/null &
     xvfb=$!
     if xvfb_answers "$1/display" "$n"; then
       DISPLAY=":$n"
